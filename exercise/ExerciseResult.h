@@ -1,0 +1,52 @@
+#pragma once
+
+// The end of an exercise: elapsed time, keystrokes per second and the feedback band.
+
+#include "Exercise.h"
+#include "SoundCues.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class TFeedbackBand { fbBeginner, fbKeepGoing, fbGood, fbVeryGood, fbExcellent };
+using enum TFeedbackBand;
+
+struct TFeedbackRow {
+    TFeedbackBand Band;
+    TSoundCue Cue;
+    std::string_view Message;
+};
+
+// One row per band, in band order.
+extern const std::array<TFeedbackRow, 5> FeedbackTable;
+
+struct TExerciseResult {
+    double Elapsed = 0.0;          // days
+    std::string ElapsedText;       // "mm:ss"
+    std::int32_t TotalSeconds = 0; // minutes * 60 + seconds, whole hours dropped
+    std::int32_t TotalKeys = 0;
+    float Rate = 0.0f; // keystrokes per second, single precision on purpose
+    std::string RateText;
+    TFeedbackBand Band = fbBeginner;
+};
+
+struct TElapsed {
+    int Minutes = 0;
+    int Seconds = 0;
+    std::string Text;
+};
+
+// Minutes and seconds of the magnitude of elapsed (in days); hours and the fraction of a second
+// are dropped.
+TElapsed FormatElapsed(double elapsed, std::string_view timeSeparator);
+
+// The rate's 15 significant digits, trailing zeros dropped, cut (not rounded) to 4 characters.
+std::string FormatRate(float rate, std::string_view decimalSeparator);
+
+TFeedbackBand BandForRate(float rate) noexcept;
+
+// Runs every time field 5 loses the focus. Throws TExerciseError when no whole second has passed
+// (ErrZeroDivide with keys, ErrInvalidOp without); what it showed before that stays shown.
+TExerciseResult FinishExercise(const TExercise& exercise, TExerciseView& view);

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Number of characters (code points) in a UTF-8 text: every byte that does not continue a
+// sequence starts a character, so malformed input still gives a defined count.
+std::int32_t CharacterCount(std::string_view utf8) noexcept;
