@@ -1,0 +1,133 @@
+#include "Lessons.h"
+
+// clang-format off
+const std::array<TLesson, LessonCount> Lessons{{
+    {1, "pulo pulo pulo pulo pulo pulo pulo pulo pulo pulo pulos",
+     "Nesta lição você deve usar somente a mão direita"},
+    {2, "casa casa casa casa casa casa casa casa casa casa casas",
+     "Nesta lição você deve usar somente a mão esquerda"},
+    {3, "bola bola bola bola bola bola bola bola bola bola bolas",
+     "Nesta lição você deve usar as duas mãos."},
+    {4, "sala sala sala sala sala sala sala sala sala sala salas",
+     "Nesta lição você deve usar as duas mãos."},
+    {5, "assa sala dada fadas gaga haja kada laça sal salsa fala",
+     "Nesta lição você deve usar as duas mãos."},
+    {6, "falsa galga gala salgada halda saladas falada saja lada",
+     "Nesta lição você deve usar as duas mãos."},
+    {7, "querer quito quoque reto trote topo potes reiteiro tito",
+     "Nesta lição você deve usar as duas mãos."},
+    {8, "abcdefghijlmnopqrstuvxz abcdefghijlmnopqrstuvxz abcdefg",
+     "Nesta lição você digitará o alfabeto completo."},
+    {9, "ara arara arado irados polir juqueri sua quatro cabanas",
+     "Nesta lição você deve usar as duas mãos."},
+    {10, "para qualquer pessoa para qualquer pessoa para qualquer",
+     "Nesta lição você deve usar as duas mãos."},
+    {11, "blue, green, yellow, red, black, white, gray, pink, ...",
+     "Após a virgula, use a barra de espaço"},
+    {12, "desleal alugar lado alas ali rude geral gelo quente lia",
+     "Nesta lição você deve usar as duas mãos."},
+    {13, "talha telha tira taça talvez sal tita proporei marquesa",
+     "Nesta lição você deve usar as duas mãos."},
+    {14, "quem quer quarenta e quatro quem quer quarenta e quatro",
+     "Treinando a letra Q "},
+    {15, "daquilo que aquilo qualquer quaisquer queridos quesitos",
+     "Treinando a letra Q "},
+    {16, "propor jarra carteira queima poeira zanzibar raro raios",
+     "Nesta lição você deve usar as duas mãos."},
+    {17, "dias de vista dias de vista dias de vista dias de vista",
+     "Nesta lição você deve usar as duas mãos."},
+    {18, "dias de datas dias de datas dias de datas dias de datas",
+     "Nesta lição você deve usar as duas mãos."},
+    {19, "para primor pontos pratos prontos prior pacatos palitos",
+     "Treinando a letra P."},
+    {20, "palhar pagar penalizar pelica prequiça praga garra cais",
+     "Treinando a letra P."},
+    {21, "idéia só mocó fúria totó café método próximo formulário",
+     "Acento agudo. Digite primeiro o acento, depois a letra."},
+    {22, "avô ânsia câmbio lâmpada câmara você antônio instâncias",
+     "Acento circunflexo. Digite primeiro o acento depois a letra."},
+    {23, "prado prataria pato piloto pastor prisioneiro pista pia",
+     "Nesta lição você deve usar as duas mãos."},
+    {24, "cão pão avião sutiã rã são mão campeões rojão joão tião",
+     "Til. Digite primeiro o acento depois a letra."},
+    {25, "aparador abusar apagar alcançar adoçar alma álcool mala",
+     "Nesta lição você deve usar as duas mãos."},
+    {26, "salto trafegar tipo éter alto canto cantora solto potes",
+     "Nesta lição você deve usar as duas mãos."},
+    {27, "porém pé propor proposto púlpito permitir popular puxão",
+     "Nesta lição você deve usar as duas mãos."},
+    {28, "eu retornarei eu retornarei eu retornarei eu retornarei",
+     "Nesta lição você deve usar as duas mãos."},
+    {29, "pela nossa estrada de ferro pela nossa estrada de ferro",
+     "Nesta lição você deve usar as duas mãos."},
+    {30, "zxvutsrqponmljihgfedcba zxvutsrqponmljihgfedcba zxvutsr",
+     "O ABCD ao contrário. Dificil? Que nada. Facil,facil :)."},
+    {31, "papelaria papel pautado pauta pastas pasto paredes pais",
+     "Nesta lição você deve usar as duas mãos."},
+    {32, "pico papear pílula púrpura pedido procuração pró postes",
+     "Nesta lição você deve usar as duas mãos."},
+    {33, "Brasil Peru Argentina Bolivia Iraque Mexico Italia Cuba",
+     "Usando a tecla Shift. Mantenha pressionada e digite a primeira letra maiúscula."},
+    {34, "bala, bola, bula, bela, bira, pira, para, tapa, papelão",
+     "Usando a virgula. Após a virgula, use a barra de espaço."},
+    {35, "frete a pagar frete a pagar frete a pagar frete a pagar",
+     "Nesta lição você deve usar as duas mãos."},
+    {36, "Pelo caminho do mar. Pelo caminho do mar. Pelo caminho.",
+     "Ponto final. Após o ponto, use a barra de espaço."},
+    {37, "FOSFORESCENTE FOFO farol fino FAMA FALA filhote família",
+     "Usando Caps Lock. Pressione a tecla para ativar ou desativar."},
+    {38, "Qual o ano? Qual o mês? Qual o dia? Qual a hora? Local?",
+     "Ponto de interrogação.Mantenha pressionada a tecla shift e digite o sinal."},
+    {39, "evite sempre a má companhia evite sempre a má companhia",
+     "Nesta lição você deve usar as duas mãos."},
+    {40, "O hábito é uma segunda natureza. O hábito é uma segunda",
+     "Sinal agudo e ponto final."},
+    {41, "querida amiga querida amiga querida amiga querida amiga",
+     "Nesta lição você deve usar as duas mãos."},
+    {42, "atalaia aia desmaia uruguaia faia paraguaia vaia araial",
+     "Nesta lição você deve usar as duas mãos."},
+    {43, "dar cessar zarpar vaiar apoiar amar jorrar doar ar atar",
+     "Nesta lição você deve usar as duas mãos."},
+    {44, "tecelão oposição opilação atenção instrução ação canção",
+     "Til e Ç."},
+    {45, "já além pá idéia tá jundiaí há avó cipó nó coró mocó pó",
+     "Sinal agudo."},
+    {46, "mão pão tão são cão chão vão balão balcão hão anã anões",
+     "Til."},
+    {47, "silenciosa mimosas vaidosas vitoriosas gasosa atenciosa",
+     "Nesta lição você usar as duas mão"},
+    {48, "faz-se dá-se ama-se tem-se vende-se compra-se querem-se",
+     "Hífem."},
+    {49, "23+456+1.024+864+34.897+14,58+1.402+15,94+329+72,45+0,8",
+     "Números. Use o teclado numérico."},
+    {50, "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21",
+     "Números. Use o teclado numérico."},
+    {51, "zarabatana zaza zizi zozo zuzu zeze raiz rapaz ziper zé",
+     "Letra Z"},
+    {52, "xarope xadrez latex pirex extremo extase expressão xaxa",
+     "Letra X"},
+}};
+// clang-format on
+
+const TLesson* LessonForEntry(std::int32_t entryIndex) noexcept {
+    if (entryIndex < 0 || entryIndex >= LessonCount) {
+        return nullptr;
+    }
+    return &Lessons[static_cast<std::size_t>(entryIndex)];
+}
+
+namespace {
+
+// "1" to "52" without leading zeros, then the blank entry.
+constexpr std::array<std::string_view, SelectorEntryCount> SelectorEntries{
+    "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10", "11", "12", "13", "14",
+    "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "25", "26", "27", "28",
+    "29", "30", "31", "32", "33", "34", "35", "36", "37", "38", "39", "40", "41", "42",
+    "43", "44", "45", "46", "47", "48", "49", "50", "51", "52", " ",
+};
+
+} // namespace
+
+const std::array<std::string_view, SelectorEntryCount>& SelectorEntryTexts() noexcept {
+    return SelectorEntries;
+}
