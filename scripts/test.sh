@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds TECLANDIA and runs every test. The tests that need a sound
+# server, an X server or an accessibility bus start private ones of their own.
+#   scripts/test.sh              the whole suite
+#   SANITIZE=1 scripts/test.sh   the same under AddressSanitizer and UBSan
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh --test
+
+BUILD=build/test
+FLAGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [[ "${SANITIZE:-0}" == 1 ]]; then
+  BUILD=build/sanitize
+  FLAGS=(-DCMAKE_BUILD_TYPE=Debug -DTECLANDIA_SANITIZE=ON)
+fi
+# Installed into the build tree, so the tests can run the program as a user would.
+cmake -S . -B "$BUILD" -G Ninja "${FLAGS[@]}" -DCMAKE_INSTALL_PREFIX="$PWD/$BUILD/stage" >/dev/null
+cmake --build "$BUILD"
+cmake --install "$BUILD" >/dev/null
+ctest --test-dir "$BUILD" --output-on-failure --timeout 600
