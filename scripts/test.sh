@@ -19,3 +19,8 @@ cmake -S . -B "$BUILD" -G Ninja "${FLAGS[@]}" -DCMAKE_INSTALL_PREFIX="$PWD/$BUIL
 cmake --build "$BUILD"
 cmake --install "$BUILD" >/dev/null
 ctest --test-dir "$BUILD" --output-on-failure --timeout 600
+
+# A short fuzzing run of the rate and elapsed texts against their reference.
+if [[ "${SANITIZE:-0}" != 1 ]]; then
+  bash scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
+fi
