@@ -1,0 +1,75 @@
+#include "SoundCues.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TRecordingPlayer final : public TSoundPlayer {
+public:
+    void Play(const std::string& path) noexcept override { Requests.push_back(path); }
+    std::vector<std::string> Requests;
+};
+
+struct TCueCase {
+    TSoundCue Cue;
+    const char* FileName;
+};
+
+const TCueCase CueCases[] = {
+    {scType, "TYPE.wav"},   {scHand, "HAND.wav"},         {scRedLert, "RED_LERT.wav"},
+    {scAlert, "ALERT.wav"}, {scCongrats, "CONGRATS.wav"}, {scApplause, "APPLAUSE.wav"},
+};
+
+class PlayCueTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetSoundPlayer(nullptr); }
+    TRecordingPlayer Player;
+};
+
+} // namespace
+
+TEST(CueTable, FileNamesAndPathsAreSpelledExactly) {
+    static_assert(std::size(CueCases) == SoundCueCount);
+    for (const TCueCase& cueCase : CueCases) {
+        SCOPED_TRACE(cueCase.FileName);
+        EXPECT_EQ(CueFileName(cueCase.Cue), cueCase.FileName);
+        EXPECT_EQ(CuePath(cueCase.Cue), std::string(SoundFolder()) + cueCase.FileName);
+    }
+}
+
+TEST(CueTable, SoundFolderIsAbsoluteAndEndsWithASeparator) {
+    const std::string_view folder = SoundFolder();
+    ASSERT_GE(folder.size(), 2u);
+    EXPECT_EQ(folder.front(), '/');
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_EQ(folder.find("//"), std::string_view::npos);
+}
+
+TEST_F(PlayCueTest, HandsExactlyOneRequestWithTheCuePathToThePlayer) {
+    SetSoundPlayer(&Player);
+    for (const TCueCase& cueCase : CueCases) {
+        SCOPED_TRACE(cueCase.FileName);
+        Player.Requests.clear();
+        PlayCue(cueCase.Cue);
+        EXPECT_EQ(Player.Requests, std::vector<std::string>{CuePath(cueCase.Cue)});
+    }
+}
+
+TEST_F(PlayCueTest, RepeatedRequestsEachReachThePlayer) {
+    SetSoundPlayer(&Player);
+    PlayCue(scType);
+    PlayCue(scType);
+    PlayCue(scApplause);
+    EXPECT_EQ(Player.Requests,
+              (std::vector<std::string>{CuePath(scType), CuePath(scType), CuePath(scApplause)}));
+}
+
+TEST_F(PlayCueTest, PlaysNothingWithoutAPlayer) {
+    PlayCue(scType); // no player installed: nothing to reach, nothing to crash
+    SetSoundPlayer(&Player);
+    SetSoundPlayer(nullptr);
+    PlayCue(scHand);
+    EXPECT_TRUE(Player.Requests.empty());
+}
