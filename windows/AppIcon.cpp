@@ -1,0 +1,11 @@
+#include "AppIcon.h"
+
+#include <QPixmap>
+
+namespace {
+#include "icons/teclandia.xpm"
+} // namespace
+
+QIcon AppIcon() {
+    return QIcon(QPixmap(teclandia_xpm));
+}

@@ -1,0 +1,49 @@
+// teclandiaP: start-up and the event loop.
+
+#include "AppIcon.h"
+#include "StartUp.h"
+#include "Unit2.h"
+#include "teclandiaU.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#if TECLANDIA_HAS_PLAYBACK
+#include "CanberraPlayer.h"
+#endif
+
+namespace {
+
+const char* GetEnv(const char* name) {
+    return std::getenv(name);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (!HasGraphicalDisplay(GetEnv)) {
+        std::fputs(NoDisplayMessage, stderr);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    QApplication::setWindowIcon(AppIcon());
+    // Ties the windows to the installed desktop entry; the application's name stays the
+    // program file's.
+    QGuiApplication::setDesktopFileName(QStringLiteral("br.com.teclandia.Teclandia"));
+
+#if TECLANDIA_HAS_PLAYBACK
+    TCanberraPlayer player;
+    SetSoundPlayer(&player);
+#endif
+
+    // Created first, so closing it ends the program.
+    TForm1 Form1;
+    TForm2 Form2;
+    Form1.SetInfoWindow(&Form2);
+    Form1.ShowCentred();
+
+    const int exitCode = QApplication::exec();
+    SetSoundPlayer(nullptr);
+    return exitCode;
+}

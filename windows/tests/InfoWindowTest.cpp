@@ -1,0 +1,239 @@
+// The information window: its design, its keys, where it opens, and the way back to the main
+// window.
+
+#include "Clock.h"
+#include "RegionalSettings.h"
+#include "TestSupport.h"
+#include "Unit2.h"
+#include "teclandiaU.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+class TInfoWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void design();
+    void paragraphs_data();
+    void paragraphs();
+    void onlyTheCloseButtonTakesFocus();
+    void keys_data();
+    void keys();
+    void opensAtDesignedPlaceThenWhereLeft();
+    void informacoesIsModalAndGetsTheFocusBack();
+    void clickOnInformacoesFromLine5FinishesFirst();
+
+private:
+    QPushButton* CloseButton() const { return Form2->findChild<QPushButton*>("BitBtn1"); }
+    QLabel* Label(const char* name) const { return Form2->findChild<QLabel*>(name); }
+    void ShowAndWait();
+
+    std::unique_ptr<TForm2> Form2;
+};
+
+void TInfoWindowTest::init() {
+    Form2 = std::make_unique<TForm2>();
+}
+
+void TInfoWindowTest::cleanup() {
+    Form2.reset();
+    SetTimeOfDaySource(nullptr);
+    SetSoundPlayer(nullptr);
+}
+
+void TInfoWindowTest::ShowAndWait() {
+    Form2->show();
+    Form2->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form2.get()));
+}
+
+void TInfoWindowTest::design() {
+    QCOMPARE(Form2->windowTitle(), QStringLiteral("Informações sobre o programa"));
+    QCOMPARE(Form2->size(), QSize(374, 250));
+    QCOMPARE(Form2->minimumSize(), Form2->maximumSize());
+    const Qt::WindowFlags flags = Form2->windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                       Qt::WindowContextHelpButtonHint)));
+    QVERIFY(!Form2->windowIcon().isNull());
+    QVERIFY(!Form2->isVisible());
+
+    auto* panel = Form2->findChild<QFrame*>("Panel1");
+    QVERIFY(panel);
+    QCOMPARE(panel->geometry(), QRect(0, 0, 374, 250));
+    QCOMPARE(panel->frameShadow(), QFrame::Raised);
+    QCOMPARE(panel->lineWidth(), 1);
+
+    QPushButton* close = CloseButton();
+    QVERIFY(close);
+    QCOMPARE(close->text(), QStringLiteral("&Close"));
+    QCOMPARE(close->accessibleName(), QStringLiteral("Fechar"));
+    QCOMPARE(close->geometry(), QRect(288, 216, 75, 25));
+    QCOMPARE(close->iconSize(), QSize(18, 18));
+    QVERIFY(!close->icon().isNull());
+    QVERIFY(!close->isDefault());
+
+    for (const char* name : {"Label3", "Label4", "Label5"}) {
+        QVERIFY(!Label(name)->text().isEmpty());
+        QCOMPARE(Label(name)->size(), Label(name)->sizeHint());
+    }
+    QCOMPARE(Label("Label3")->pos(), QPoint(64, 136));
+    QCOMPARE(Label("Label5")->pos(), QPoint(112, 168));
+    QCOMPARE(Label("Label4")->pos(), QPoint(72, 192));
+}
+
+void TInfoWindowTest::paragraphs_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("characters");
+    QTest::newRow("Label1") << "Label1" << QRect(40, 16, 260, 0)
+                            << "Para tornar os exercícios  mais interessante, ao digitar, será "
+                               "emitido um som que imita o barulho de uma máquina de escrever."
+                            << 125;
+    QTest::newRow("Label2") << "Label2" << QRect(40, 64, 237, 0)
+                            << "No final de cada lição será mostrado o tempo  em minutos, e a "
+                               "quantidade de toques por segundo. Também será exibida uma "
+                               "mensagem na barra de status e outra via audio. Se você curte "
+                               "informática e eletrônica, visite minha Página: "
+                            << 228;
+}
+
+void TInfoWindowTest::paragraphs() {
+    QFETCH(QString, name);
+    QFETCH(QRect, box);
+    QFETCH(QString, text);
+    QFETCH(int, characters);
+    QLabel* label = Label(name.toLatin1().constData());
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->text().size(), characters);
+    QVERIFY(label->wordWrap());
+    QCOMPARE(label->pos(), box.topLeft());
+    QCOMPARE(label->width(), box.width());
+    // Wrapped onto several lines, and tall enough for all of them.
+    QCOMPARE(label->height(), label->heightForWidth(box.width()));
+    QVERIFY(label->height() >= 2 * label->fontMetrics().height());
+    // The last paragraph ends above the address it leads to.
+    QVERIFY(label->geometry().bottom() < Label("Label3")->y());
+}
+
+void TInfoWindowTest::onlyTheCloseButtonTakesFocus() {
+    const QList<QWidget*> children = Form2->findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if (child != CloseButton()) {
+            QVERIFY2(!(child->focusPolicy() & Qt::TabFocus), qPrintable(child->objectName()));
+        }
+    }
+    ShowAndWait();
+    QCOMPARE(QApplication::focusWidget(), CloseButton());
+}
+
+void TInfoWindowTest::keys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
+    QTest::newRow("C") << int(Qt::Key_C) << int(Qt::NoModifier) << true;
+    QTest::newRow("Shift+C") << int(Qt::Key_C) << int(Qt::ShiftModifier) << true;
+    QTest::newRow("Alt+C") << int(Qt::Key_C) << int(Qt::AltModifier) << true;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::NoModifier) << true;
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
+    QTest::newRow("X") << int(Qt::Key_X) << int(Qt::NoModifier) << false;
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier) << false;
+}
+
+void TInfoWindowTest::keys() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, closes);
+    ShowAndWait();
+    int finished = -1;
+    connect(Form2.get(), &QDialog::finished, Form2.get(), [&](int result) { finished = result; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (closes) {
+        QTRY_VERIFY(!Form2->isVisible());
+        QCOMPARE(finished, int(QDialog::Rejected));
+    } else {
+        QTest::qWait(200); // longer than a button's animated click
+        QVERIFY(Form2->isVisible());
+        QCOMPARE(finished, -1);
+    }
+}
+
+void TInfoWindowTest::opensAtDesignedPlaceThenWhereLeft() {
+    ShowAndWait();
+    QCOMPARE(Form2->frameGeometry().topLeft(), QPoint(303, 204));
+    Form2->move(120, 80);
+    CloseButton()->click();
+    QVERIFY(!Form2->isVisible());
+    ShowAndWait();
+    QCOMPARE(Form2->frameGeometry().topLeft(), QPoint(120, 80));
+}
+
+void TInfoWindowTest::informacoesIsModalAndGetsTheFocusBack() {
+    TForm1 form1;
+    form1.SetInfoWindow(Form2.get());
+    form1.ShowCentred();
+    QVERIFY(QTest::qWaitForWindowActive(&form1));
+    auto* button2 = form1.findChild<QPushButton*>("Button2");
+
+    bool wasModal = false;
+    QWidget* focusInside = nullptr;
+    QTimer::singleShot(0, Form2.get(), [&] {
+        QTRY_VERIFY(Form2->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(Form2.get()));
+        wasModal = QApplication::activeModalWidget() == Form2.get();
+        focusInside = QApplication::focusWidget();
+        QTest::keyClick(CloseButton(), Qt::Key_Space);
+    });
+    QTest::mouseClick(button2, Qt::LeftButton);
+
+    QVERIFY(wasModal);
+    QCOMPARE(focusInside, CloseButton());
+    QVERIFY(!Form2->isVisible());
+    QCOMPARE(Form2->frameGeometry().topLeft(), QPoint(303, 204));
+    QTRY_COMPARE(QApplication::focusWidget(), button2);
+    QVERIFY(QApplication::activeWindow() == &form1);
+}
+
+void TInfoWindowTest::clickOnInformacoesFromLine5FinishesFirst() {
+    TRecordingPlayer player;
+    SetSoundPlayer(&player);
+    TFakeClock::Set(16, 0, 0);
+    SetTimeOfDaySource(&TFakeClock::Read);
+    TForm1 form1;
+    SetRegionalSeparators(".", ":");
+    form1.SetInfoWindow(Form2.get());
+    form1.ShowCentred();
+    QVERIFY(QTest::qWaitForWindowActive(&form1));
+    auto* edit5 = form1.findChild<QLineEdit*>("Edit5");
+    QTest::mouseClick(edit5, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), edit5);
+    TFakeClock::Set(16, 0, 10);
+
+    std::size_t cuesWhenShown = 0;
+    QTimer::singleShot(0, Form2.get(), [&] {
+        QTRY_VERIFY(Form2->isVisible());
+        cuesWhenShown = player.Paths.size();
+        Form2->reject();
+    });
+    QTest::mouseClick(form1.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+
+    QCOMPARE(cuesWhenShown, std::size_t{1});
+    QVERIFY(form1.findChild<QLabel*>("Label1")->isVisible());
+    QCOMPARE(form1.findChild<QLabel*>("Label1")->text(), QStringLiteral("00:10"));
+}
+
+QTEST_MAIN(TInfoWindowTest)
+#include "InfoWindowTest.moc"
