@@ -8,6 +8,7 @@ BUILD_PACKAGES=(
   qt6-base-dev libgl-dev
   libcanberra-dev libcanberra-pulse
   fonts-liberation fonts-dejavu-core
+  librsvg2-bin
 )
 TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -16,6 +17,7 @@ TEST_PACKAGES=(
   dbus at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev valgrind hyperfine
   desktop-file-utils appstream lintian file
+  dpkg-dev x11-xserver-utils
 )
 
 packages=("${BUILD_PACKAGES[@]}")
