@@ -74,7 +74,7 @@ trap 'exit 143' TERM
 started=
 for display in $(seq 90 189); do
     [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
-    Xvfb ":$display" -screen 0 "${size}x24" -nolisten tcp -dpi "${dpi:-96}" \
+    Xvfb ":$display" -screen 0 "${size}x24" -nolisten tcp -noreset -dpi "${dpi:-96}" \
         > "$session/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 50); do
@@ -104,7 +104,8 @@ export DISPLAY=":$display"
 export TECLANDIA_SESSION="$session"
 
 if [ -n "$dpi" ]; then
-    echo "Xft.dpi: $dpi" | xrdb -merge
+    # -noreset above keeps the resource once xrdb leaves; no C preprocessor is needed here.
+    echo "Xft.dpi: $dpi" | xrdb -nocpp -merge
 fi
 if [ -n "$wm" ]; then
     openbox > "$session/openbox.log" 2>&1 &

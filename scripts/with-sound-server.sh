@@ -10,7 +10,7 @@
 
 set -u
 
-me=$(basename "$0")
+me=${0##*/}
 
 if [ $# -eq 0 ]; then
     echo "usage: $me CMD [ARGS...]" >&2
