@@ -18,7 +18,13 @@ fi
 cmake -S . -B "$BUILD" -G Ninja "${FLAGS[@]}" -DCMAKE_INSTALL_PREFIX="$PWD/$BUILD/stage" >/dev/null
 cmake --build "$BUILD"
 cmake --install "$BUILD" >/dev/null
-ctest --test-dir "$BUILD" --output-on-failure --timeout 600
+# The package tests build their own Release tree, and valgrind cannot run a sanitized program:
+# neither is repeated under the sanitizers.
+EXCLUDE=()
+if [[ "${SANITIZE:-0}" == 1 ]]; then
+  EXCLUDE=(-LE "packaging|valgrind")
+fi
+ctest --test-dir "$BUILD" --output-on-failure --timeout 600 "${EXCLUDE[@]}"
 
 # A short fuzzing run of the rate and elapsed texts against their reference.
 if [[ "${SANITIZE:-0}" != 1 ]]; then

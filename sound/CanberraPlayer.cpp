@@ -57,8 +57,11 @@ private:
         }
         // Only PulseAudio: the ALSA fallback writes errors to stderr on machines without a card.
         ca_context_set_driver(Context, "pulse");
+        // The desktop id, so that sound mixers show the program with its icon.
         ca_context_change_props(Context, CA_PROP_APPLICATION_NAME, "TECLANDIA",
-                                CA_PROP_APPLICATION_ID, "teclandia", nullptr);
+                                CA_PROP_APPLICATION_ID, "br.com.teclandia.Teclandia",
+                                CA_PROP_APPLICATION_ICON_NAME, "br.com.teclandia.Teclandia",
+                                nullptr);
         if (ca_context_open(Context) != CA_SUCCESS) {
             Close();
         }

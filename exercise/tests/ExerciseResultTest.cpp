@@ -60,6 +60,11 @@ const TResultCase ResultCases[] = {
      fbBeginner},
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const TResultCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
 class ExerciseResult : public ::testing::TestWithParam<TResultCase> {
 protected:
     void SetUp() override { SetRegionalSeparators(".", ":"); }
