@@ -4,25 +4,13 @@
 #include "Clock.h"
 #include "Errors.h"
 #include "ExerciseResult.h"
+#include "NullView.h"
 #include "ReferenceFormat.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-
-class TNullView final : public TExerciseView {
-public:
-    void SetModelLine(std::string_view) override {}
-    void ClearLine(int) override {}
-    void SetLineEnabled(int, bool) override {}
-    void FocusLine(int) override {}
-    std::int32_t LineLength(int) override { return 0; }
-    void SetStatusMessage(std::string_view) override {}
-    void SetElapsedText(std::string_view) override {}
-    void SetRateText(std::string_view) override {}
-    void SetResultVisible(bool) override {}
-};
 
 double Finish = 0.0;
 double ReadFinish() {

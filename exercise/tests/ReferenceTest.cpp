@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "Errors.h"
 #include "ExerciseResult.h"
+#include "NullView.h"
 #include "ReferenceFormat.h"
 #include "RegionalSettings.h"
 
@@ -14,21 +15,6 @@
 #include <random>
 
 namespace {
-
-// A view that only keeps what FinishExercise shows.
-class TQuietView final : public TExerciseView {
-public:
-    void SetModelLine(std::string_view) override {}
-    void ClearLine(int) override {}
-    void SetLineEnabled(int, bool) override {}
-    void FocusLine(int) override {}
-    std::int32_t LineLength(int) override { return 0; }
-    void SetStatusMessage(std::string_view) override {}
-    void SetElapsedText(std::string_view text) override { ElapsedText = text; }
-    void SetRateText(std::string_view) override {}
-    void SetResultVisible(bool) override {}
-    std::string ElapsedText;
-};
 
 double FinishTime = 0.0;
 double ReadFinishTime() {
@@ -96,7 +82,7 @@ TEST(Reference, ElapsedTextsAgreeForAnyTwoClockReadings) {
     }
 
     SetTimeOfDaySource(&ReadFinishTime);
-    TQuietView view;
+    TNullView view;
     TExercise exercise;
     exercise.LineCounts = {54, 54, 54, 54, 54};
     for (const auto& [start, finish] : pairs) {
