@@ -1,0 +1,627 @@
+#!/usr/bin/env python3
+"""Measures TECLANDIA against its baselines and prints the figures as a table.
+
+Run it inside scripts/with-desktop.sh (scripts/bench.sh does): it needs DISPLAY on a private X
+server without a window manager and PULSE_SERVER on a private sound server whose only sink is
+"nullsink". Standard library only; X11, XTest and the PulseAudio simple API are reached through
+ctypes.
+
+It prints figures and never fails on them: the exit code only says whether it could measure.
+"""
+
+import argparse
+import array
+import ctypes
+import json
+import os
+import platform
+import select
+import signal
+import statistics
+import subprocess
+import sys
+import threading
+import time
+import wave
+
+MAP_NOTIFY = 19
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+MONITOR_RATE = 48000
+
+
+def log(message):
+    print(message, file=sys.stderr, flush=True)
+
+
+def percentile(values, fraction):
+    """Nearest-rank percentile of a non-empty list."""
+    ordered = sorted(values)
+    index = max(0, min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1)))))
+    return ordered[index]
+
+
+# ---------------------------------------------------------------------------------------------
+# X11: watching windows being mapped, and sending keys with XTest.
+
+class XConnection:
+    def __init__(self):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        x = self.x
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_void_p)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XStringToKeysym.restype = ctypes.c_ulong
+        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        # A window may be gone before its name is read; the default handler would end us.
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self._ignore_errors = handler_type(lambda display, error: 0)
+        x.XSetErrorHandler(self._ignore_errors)
+
+        self.display = x.XOpenDisplay(None)
+        if not self.display:
+            raise SystemExit("cannot open the X display %r" % os.environ.get("DISPLAY"))
+        self.root = x.XDefaultRootWindow(self.display)
+        x.XSelectInput(self.display, self.root, SUBSTRUCTURE_NOTIFY_MASK)
+        x.XSync(self.display, 0)
+        self.fd = x.XConnectionNumber(self.display)
+        self._event = (ctypes.c_long * 24)()
+
+    def window_name(self, window):
+        name = ctypes.c_void_p()
+        if not self.x.XFetchName(self.display, window, ctypes.byref(name)) or not name.value:
+            return ""
+        text = ctypes.string_at(name.value).decode("latin-1")
+        self.x.XFree(name)
+        return text
+
+    def drain(self):
+        while self.x.XPending(self.display):
+            self.x.XNextEvent(self.display, self._event)
+
+    def wait_for_map(self, caption, timeout):
+        """Waits for a top-level window with this caption to be mapped.
+
+        Returns (monotonic time the map was seen, window id), or (None, None) on timeout."""
+        deadline = time.monotonic() + timeout
+        while True:
+            while self.x.XPending(self.display):
+                self.x.XNextEvent(self.display, self._event)
+                seen = time.monotonic()
+                event_type = self._event[0] & 0xFFFFFFFF
+                window = self._event[5] & 0xFFFFFFFFFFFFFFFF
+                override_redirect = self._event[6] & 0xFFFFFFFF
+                if event_type == MAP_NOTIFY and not override_redirect:
+                    if self.window_name(window) == caption:
+                        return seen, window
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None, None
+            select.select([self.fd], [], [], left)
+
+    def keycode(self, keysym_name):
+        keysym = self.x.XStringToKeysym(keysym_name.encode())
+        return self.x.XKeysymToKeycode(self.display, keysym)
+
+    def key_tap(self, keycode, hold=0.02):
+        """Presses and releases a key; returns the monotonic time just before the press."""
+        sent = time.monotonic()
+        self.xtst.XTestFakeKeyEvent(self.display, keycode, 1, 0)
+        self.x.XFlush(self.display)
+        time.sleep(hold)
+        self.xtst.XTestFakeKeyEvent(self.display, keycode, 0, 0)
+        self.x.XFlush(self.display)
+        return sent
+
+
+# ---------------------------------------------------------------------------------------------
+# Processes.
+
+def read_memory_kib(pid):
+    """PSS, RSS and USS (private pages only) from smaps_rollup, in KiB."""
+    fields = {}
+    with open("/proc/%d/smaps_rollup" % pid) as rollup:
+        for line in rollup:
+            parts = line.split()
+            if len(parts) >= 2 and parts[0].endswith(":") and parts[1].isdigit():
+                fields[parts[0][:-1]] = int(parts[1])
+    return (fields.get("Pss"), fields.get("Rss"),
+            fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0))
+
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """utime + stime of the whole process (all its threads), in seconds."""
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    # fields[0] is the state (field 3): utime and stime are fields 14 and 15.
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+class Program:
+    def __init__(self, label, path, caption, args=()):
+        self.label = label
+        self.path = path
+        self.caption = caption
+        self.args = list(args)
+
+
+class Running:
+    """One started program with its mapped window."""
+
+    def __init__(self, xconn, program, log_dir, map_timeout=30):
+        xconn.drain()
+        self.log = open(os.path.join(log_dir, os.path.basename(program.path) + ".log"), "ab")
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([program.path] + program.args, stdin=subprocess.DEVNULL,
+                                        stdout=self.log, stderr=self.log)
+        self.mapped, self.window = xconn.wait_for_map(program.caption, map_timeout)
+        if self.mapped is None:
+            self.stop()
+            raise RuntimeError("%s: no window %r within %d s (log in %s)"
+                               % (program.path, program.caption, map_timeout, self.log.name))
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def focus(self):
+        # No window manager: give the window the X input focus and keep the pointer on it.
+        subprocess.run(["xdotool", "mousemove", "--window", str(self.window), "300", "300"],
+                       check=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(self.window)], check=True)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+
+
+def settle_cpu(pid, step=0.25, limit=15.0):
+    """Waits until the process stops using CPU (one clock tick's worth) and returns its CPU time."""
+    deadline = time.monotonic() + limit
+    last = cpu_seconds(pid)
+    while time.monotonic() < deadline:
+        time.sleep(step)
+        now = cpu_seconds(pid)
+        if now - last < 1.5 / CLOCK_TICKS:
+            return now
+        last = now
+    return last
+
+
+# ---------------------------------------------------------------------------------------------
+# Sound: the null sink's monitor, recorded with timestamps, and a plain stream for the baseline.
+
+class MonitorRecorder:
+    """Records nullsink.monitor and keeps, for sample 0, the earliest time consistent with when
+    each block was read: min(read time - samples so far / rate)."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(
+            ["parec", "-d", "nullsink.monitor", "--raw", "--format=s16le",
+             "--rate=%d" % MONITOR_RATE, "--channels=1", "--latency-msec=5"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, bufsize=0)
+        self.data = bytearray()
+        self.sample0 = None
+        self.starts = []  # (read time, sample 0 time that read implies)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def wait_for_data(self, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while self.sample0 is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if self.sample0 is None:
+            raise RuntimeError("nothing comes from nullsink.monitor")
+
+    def _read(self):
+        fd = self.process.stdout.fileno()
+        while True:
+            block = os.read(fd, 65536)
+            read_at = time.monotonic()
+            if not block:
+                return
+            self.data += block
+            start = read_at - (len(self.data) // 2) / MONITOR_RATE
+            self.starts.append((read_at, start))
+            if self.sample0 is None or start < self.sample0:
+                self.sample0 = start
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+        self.thread.join(timeout=5)
+        return array.array("h", bytes(self.data[: len(self.data) // 2 * 2]))
+
+    def sample0_near(self, when, span=1.0):
+        """Sample 0's time as the reads within `span` seconds of `when` imply it: the sink's
+        clock and the monotonic clock drift apart by a few ms over a minute."""
+        near = [start for read_at, start in self.starts if abs(read_at - when) <= span]
+        return min(near) if near else self.sample0
+
+
+def onset_latency(samples, sample0, sent, lead, window, threshold):
+    """The delay from a send time to the first sample above the threshold, looked for from
+    `lead` seconds before it to `window` seconds after it; None when nothing sounds. The monitor
+    hands out what the sink renders ahead of time, so against read times a sound can seem to
+    start a little before it was asked for: only differences from a baseline in the same
+    recording mean anything."""
+    first = max(0, int((sent - lead - sample0) * MONITOR_RATE))
+    last = min(len(samples), first + int((lead + window) * MONITOR_RATE))
+    # An onset is the first loud sample after at least 10 ms of silence, so that the tail of a
+    # late previous sound is not taken for this one.
+    quiet = int(0.01 * MONITOR_RATE)
+    silent = 0
+    for index in range(first, last):
+        if abs(samples[index]) <= threshold:
+            silent += 1
+        elif silent >= quiet:
+            return (sample0 + index / MONITOR_RATE - sent) * 1000.0
+        else:
+            silent = 0
+    return None
+
+
+class PlainStream:
+    """A PulseAudio playback stream kept open at low latency, fed one wave file per request."""
+
+    def __init__(self, wav_path, latency_ms=10):
+        with wave.open(wav_path) as wav:
+            if wav.getsampwidth() != 2:
+                raise RuntimeError("%s: only 16-bit wave files are supported" % wav_path)
+            rate, channels = wav.getframerate(), wav.getnchannels()
+            self.pcm = wav.readframes(wav.getnframes())
+
+        class SampleFormat(ctypes.Structure):
+            _fields_ = [("format", ctypes.c_int), ("rate", ctypes.c_uint32),
+                        ("channels", ctypes.c_uint8)]
+
+        class BufferAttr(ctypes.Structure):
+            _fields_ = [(name, ctypes.c_uint32)
+                        for name in ("maxlength", "tlength", "prebuf", "minreq", "fragsize")]
+
+        self.lib = ctypes.CDLL("libpulse-simple.so.0")
+        self.lib.pa_simple_new.restype = ctypes.c_void_p
+        self.lib.pa_simple_write.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t,
+                                             ctypes.POINTER(ctypes.c_int)]
+        self.lib.pa_simple_free.argtypes = [ctypes.c_void_p]
+        sample_format = SampleFormat(3, rate, channels)  # PA_SAMPLE_S16LE
+        frame_bytes = 2 * channels
+        unset = 0xFFFFFFFF
+        attr = BufferAttr(unset, rate * latency_ms // 1000 * frame_bytes, unset, unset, unset)
+        error = ctypes.c_int(0)
+        self.stream = self.lib.pa_simple_new(
+            None, b"bench", 1, None, b"sink baseline", ctypes.byref(sample_format), None,
+            ctypes.byref(attr), ctypes.byref(error))
+        if not self.stream:
+            raise RuntimeError("pa_simple_new failed with error %d" % error.value)
+
+    def play(self):
+        """Writes the whole file; returns the monotonic time just before the write."""
+        error = ctypes.c_int(0)
+        sent = time.monotonic()
+        self.lib.pa_simple_write(self.stream, self.pcm, len(self.pcm), ctypes.byref(error))
+        return sent
+
+    def close(self):
+        self.lib.pa_simple_free(self.stream)
+
+
+# ---------------------------------------------------------------------------------------------
+# The measurements.
+
+def measure_start_and_memory(xconn, programs, runs, settle, log_dir):
+    """Exec to the window mapped, and PSS `settle` seconds after exec; interleaved runs."""
+    results = {program.label: {"start_ms": [], "pss_kib": [], "rss_kib": [], "uss_kib": [],
+                                   "cpu_ms": []}
+               for program in programs}
+    for warm_up in programs:  # fills the page cache and starts the accessibility bus
+        Running(xconn, warm_up, log_dir).stop()
+    for run in range(runs):
+        order = programs if run % 2 == 0 else list(reversed(programs))
+        for program in order:
+            running = Running(xconn, program, log_dir)
+            time.sleep(max(0.0, running.started + settle - time.monotonic()))
+            pss, rss, uss = read_memory_kib(running.pid)
+            cpu_ms = cpu_seconds(running.pid) * 1000.0
+            running.stop()
+            figures = results[program.label]
+            figures["start_ms"].append((running.mapped - running.started) * 1000.0)
+            figures["pss_kib"].append(pss)
+            figures["rss_kib"].append(rss)
+            figures["uss_kib"].append(uss)
+            figures["cpu_ms"].append(cpu_ms)
+        log("  start-up/memory run %d/%d done" % (run + 1, runs))
+    return results
+
+
+def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
+    """CPU time per key for `keys` keys (a letter and BackSpace in turn) sent by xdotool."""
+    results = {program.label: [] for program in programs}
+    names = ["a", "BackSpace"] * (keys // 2) + ["a"] * (keys % 2)
+    for run in range(runs):
+        order = programs if run % 2 == 0 else list(reversed(programs))
+        for program in order:
+            running = Running(xconn, program, log_dir)
+            try:
+                running.focus()
+                time.sleep(1.0)
+                before = settle_cpu(running.pid)
+                subprocess.run(["xdotool", "key", "--delay", str(delay_ms)] + names, check=True)
+                after = settle_cpu(running.pid)
+            finally:
+                running.stop()
+            results[program.label].append((after - before) * 1000.0 / keys)
+        log("  keys at delay %d ms: run %d/%d done" % (delay_ms, run + 1, runs))
+    return results
+
+
+def measure_key_to_sound(xconn, program, wav_path, count, spacing, threshold, log_dir):
+    """Keys into the program and writes to a plain stream in turn, `spacing` apart, all in one
+    recording of the sink's monitor, so that both see the same sink at the same moments."""
+    recorder = MonitorRecorder()
+    program_sent, baseline_sent = [], []
+    try:
+        recorder.wait_for_data()
+        running = Running(xconn, program, log_dir)
+        try:
+            running.focus()
+            stream = PlainStream(wav_path)
+            try:
+                time.sleep(1.0)
+                codes = [xconn.keycode("a"), xconn.keycode("BackSpace")]
+                for index in range(count):
+                    sent = xconn.key_tap(codes[index % 2])
+                    program_sent.append(sent)
+                    time.sleep(max(0.0, sent + spacing - time.monotonic()))
+                    sent = stream.play()
+                    baseline_sent.append(sent)
+                    time.sleep(max(0.0, sent + spacing - time.monotonic()))
+                time.sleep(0.5)
+            finally:
+                stream.close()
+        finally:
+            running.stop()
+    finally:
+        samples = recorder.stop()
+    # The cue lasts 50 ms: from 50 ms before a request the previous one has died away.
+    lead, window = min(0.05, spacing / 3), spacing * 0.6
+    results = {}
+    for name, sent_times in (("program", program_sent), ("baseline", baseline_sent)):
+        latencies = [onset_latency(samples, recorder.sample0_near(sent), sent, lead, window,
+                                   threshold) for sent in sent_times]
+        results[name + "_ms"] = [value for value in latencies if value is not None]
+        results[name + "_missed"] = sum(1 for value in latencies if value is None)
+    return results
+
+
+def measure_play_cue(bench_path):
+    """Runs the sound library's benchmark of Play and returns its p50/p99/max per case."""
+    completed = subprocess.run([bench_path, "--benchmark_format=json"], check=True,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    report = json.loads(completed.stdout)
+    cases = {}
+    for case in report["benchmarks"]:
+        cases[case["name"].split("/")[0]] = {
+            "p50_us": case.get("p50_us"), "p99_us": case.get("p99_us"),
+            "max_us": case.get("max_us"), "iterations": case.get("iterations")}
+    return cases
+
+
+# ---------------------------------------------------------------------------------------------
+# Report.
+
+def machine_description():
+    cpu = "unknown"
+    with open("/proc/cpuinfo") as cpuinfo:
+        for line in cpuinfo:
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    memory = "unknown"
+    with open("/proc/meminfo") as meminfo:
+        for line in meminfo:
+            if line.startswith("MemTotal:"):
+                memory = "%.1f GiB" % (int(line.split()[1]) / 1024 / 1024)
+    try:
+        debian = open("/etc/debian_version").read().strip()
+    except OSError:
+        debian = "unknown"
+    qt = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libqt6core6"],
+                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    return [
+        ("CPU", "%s, %d cores" % (cpu, os.cpu_count() or 0)),
+        ("Memory", memory),
+        ("System", "Debian %s, Linux %s" % (debian, platform.release())),
+        ("Qt", qt or "unknown"),
+        ("Display", "Xvfb %s, no window manager; PulseAudio null sink at 48000 Hz"
+         % os.environ.get("TECLANDIA_BENCH_SIZE", "")),
+    ]
+
+
+def fmt(value, digits=1):
+    if value is None:
+        return "n/a"
+    return ("%%.%df" % digits) % value
+
+
+def ratio_text(program, baseline):
+    if program is None or not baseline:
+        return "n/a"
+    return "%.2f x" % (program / baseline)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, help="the installed teclandia")
+    parser.add_argument("--bare-window", required=True)
+    parser.add_argument("--bare-lineedit", required=True)
+    parser.add_argument("--play-bench", help="the sound library's Play benchmark")
+    parser.add_argument("--cue", required=True, help="the installed TYPE.wav")
+    parser.add_argument("--out", required=True, help="markdown file for the results")
+    parser.add_argument("--log-dir", default=os.environ.get("TECLANDIA_SESSION", "/tmp"))
+    parser.add_argument("--start-runs", type=int, default=10)
+    parser.add_argument("--settle", type=float, default=2.0,
+                        help="seconds after exec at which memory is read")
+    parser.add_argument("--key-runs", type=int, default=3)
+    parser.add_argument("--fast-keys", type=int, default=2000)
+    parser.add_argument("--slow-keys", type=int, default=300)
+    parser.add_argument("--sound-keys", type=int, default=100)
+    parser.add_argument("--sound-spacing", type=float, default=0.15)
+    parser.add_argument("--threshold", type=int, default=200,
+                        help="sample level (of 32767) that counts as sound")
+    parser.add_argument("--only", default="start,keys,play,sound",
+                        help="comma-separated subset of start,keys,play,sound")
+    args = parser.parse_args()
+    only = set(args.only.split(","))
+
+    xconn = XConnection()
+    program = Program("teclandia", args.program, "TECLANDIA")
+    bare_window = Program("bare window", args.bare_window, "TECLANDIA")
+    # The same window with one line of text: the part of start-up that any window showing text
+    # pays (the font configuration and the font database), which the empty window never loads.
+    text_window = Program("bare window with text", args.bare_window, "TECLANDIA", ["--text"])
+    bare_lineedit = Program("bare QLineEdit", args.bare_lineedit, "TECLANDIA")
+    load_before = os.getloadavg()
+    began = time.monotonic()
+
+    rows = []      # (figure, program, baseline, ratio, goal)
+    details = []   # raw values, for the markdown file
+
+    if "start" in only:
+        log("start-up and memory: %d interleaved runs each" % args.start_runs)
+        start = measure_start_and_memory(xconn, [program, bare_window, text_window],
+                                         args.start_runs, args.settle, args.log_dir)
+        p, b, t = start[program.label], start[bare_window.label], start[text_window.label]
+        p_start, b_start = statistics.median(p["start_ms"]), statistics.median(b["start_ms"])
+        rows.append(("Start-up, exec to window mapped (median of %d), ms" % args.start_runs,
+                     fmt(p_start), fmt(b_start), ratio_text(p_start, b_start), "<= 1.2 x"))
+        t_start = statistics.median(t["start_ms"])
+        rows.append(("Start-up against a bare window showing one line of text, ms, for reference",
+                     fmt(p_start), fmt(t_start), ratio_text(p_start, t_start), "-"))
+        # Less at the mercy of other load on the machine than the wall-clock time above.
+        p_cpu, b_cpu = statistics.median(p["cpu_ms"]), statistics.median(b["cpu_ms"])
+        rows.append(("Start-up, CPU time (user + system) %.0f s after exec (median), ms, "
+                     "for reference" % args.settle,
+                     fmt(p_cpu, 0), fmt(b_cpu, 0), ratio_text(p_cpu, b_cpu), "-"))
+        p_pss, b_pss = statistics.median(p["pss_kib"]), statistics.median(b["pss_kib"])
+        rows.append(("Memory, PSS %.0f s after exec (median), KiB" % args.settle,
+                     fmt(p_pss, 0), fmt(b_pss, 0), ratio_text(p_pss, b_pss), "<= 1.2 x"))
+        t_pss = statistics.median(t["pss_kib"])
+        rows.append(("Memory, PSS against a bare window showing one line of text, KiB, "
+                     "for reference", fmt(p_pss, 0), fmt(t_pss, 0), ratio_text(p_pss, t_pss), "-"))
+        p_rss, b_rss = statistics.median(p["rss_kib"]), statistics.median(b["rss_kib"])
+        rows.append(("Memory, RSS %.0f s after exec (median), KiB, for reference" % args.settle,
+                     fmt(p_rss, 0), fmt(b_rss, 0), ratio_text(p_rss, b_rss), "-"))
+        # PSS shares the libraries' pages with every other process that maps them, so it moves
+        # with what else runs on the machine; the private pages do not.
+        p_uss, b_uss = statistics.median(p["uss_kib"]), statistics.median(b["uss_kib"])
+        rows.append(("Memory, private (USS) %.0f s after exec (median), KiB, for reference"
+                     % args.settle, fmt(p_uss, 0), fmt(b_uss, 0), ratio_text(p_uss, b_uss), "-"))
+        details.append(("start-up ms, teclandia", p["start_ms"]))
+        details.append(("start-up ms, bare window", b["start_ms"]))
+        details.append(("start-up CPU ms, teclandia", p["cpu_ms"]))
+        details.append(("start-up CPU ms, bare window", b["cpu_ms"]))
+        details.append(("PSS KiB, teclandia", p["pss_kib"]))
+        details.append(("PSS KiB, bare window", b["pss_kib"]))
+        details.append(("start-up ms, bare window with text", t["start_ms"]))
+        details.append(("PSS KiB, bare window with text", t["pss_kib"]))
+
+    if "keys" in only:
+        for keys, delay, pace in ((args.fast_keys, 0, "full speed"),
+                                  (args.slow_keys, 100, "10 keys/s")):
+            log("key handling at %s: %d keys, %d runs each" % (pace, keys, args.key_runs))
+            cpu = measure_key_cpu(xconn, [program, bare_lineedit], args.key_runs, keys, delay,
+                                  args.log_dir)
+            p_key = statistics.median(cpu[program.label])
+            b_key = statistics.median(cpu[bare_lineedit.label])
+            rows.append(("CPU per key, %d keys at %s (median of %d), ms"
+                         % (keys, pace, args.key_runs),
+                         fmt(p_key, 3), fmt(b_key, 3), ratio_text(p_key, b_key), "<= 1.5 x"))
+            details.append(("CPU ms/key at %s, teclandia" % pace, cpu[program.label]))
+            details.append(("CPU ms/key at %s, bare QLineEdit" % pace, cpu[bare_lineedit.label]))
+
+    if "play" in only and args.play_bench:
+        log("Play return time: the sound library's benchmark (10,000 requests per case)")
+        cases = measure_play_cue(args.play_bench)
+        for name, text in (("PlayAtTypingPace", "one request every 3 ms"),
+                           ("PlayBackToBack", "back to back")):
+            case = cases.get(name)
+            if not case:
+                continue
+            rows.append(("Play on the calling thread, %s, p50, us" % text,
+                         fmt(case["p50_us"], 2), "-", "-", "-"))
+            rows.append(("Play on the calling thread, %s, p99, us" % text,
+                         fmt(case["p99_us"], 2), "-", "-", "< 20 us"))
+            details.append(("Play %s: iterations, max us" % text,
+                            [case["iterations"], case["max_us"]]))
+
+    if "sound" in only:
+        log("key to sound: %d keys into the program, then %d writes to a plain stream"
+            % (args.sound_keys, args.sound_keys))
+        sound = measure_key_to_sound(xconn, program, args.cue, args.sound_keys,
+                                     args.sound_spacing, args.threshold, args.log_dir)
+        p_ms, b_ms = sound["program_ms"], sound["baseline_ms"]
+        for label, fraction, goal in (("p50", 0.50, "-"), ("p95", 0.95, "<= baseline + 5 ms")):
+            p_value = percentile(p_ms, fraction) if p_ms else None
+            b_value = percentile(b_ms, fraction) if b_ms else None
+            difference = ("+%.2f ms" % (p_value - b_value)
+                          if p_value is not None and b_value is not None else "n/a")
+            rows.append(("Key to first sound at the sink monitor, %s (%d keys; %d/%d silent), ms"
+                         % (label, args.sound_keys, sound["program_missed"],
+                            sound["baseline_missed"]),
+                         fmt(p_value, 2), fmt(b_value, 2), difference, goal))
+        details.append(("key to sound ms, teclandia", [round(v, 2) for v in p_ms]))
+        details.append(("plain stream ms", [round(v, 2) for v in b_ms]))
+
+    load_after = os.getloadavg()
+    minutes = (time.monotonic() - began) / 60
+
+    header = ("Figure", "TECLANDIA", "Baseline", "Ratio", "Goal")
+    table = [header, ("---",) * 5] + rows
+    lines = ["| " + " | ".join(str(cell) for cell in row) + " |" for row in table]
+
+    out = ["# TECLANDIA benchmarks", ""]
+    out += ["- %s: %s" % (name, value) for name, value in machine_description()]
+    out.append("- Load average before/after: %.2f / %.2f; measuring took %.1f min"
+               % (load_before[0], load_after[0], minutes))
+    out += ["", "Baselines: start-up and memory against a bare Qt Widgets window of the same "
+            "size and caption; key handling against a bare QLineEdit window receiving the same "
+            "keys (a letter and BackSpace in turn, sent by xdotool); key to sound against a "
+            "plain PulseAudio stream kept open at 10 ms, fed the same TYPE.wav. Keys for the "
+            "sound timing are sent with XTest through libXtst, timestamped just before the "
+            "press.", ""]
+    out += lines
+    out += ["", "## Raw values", ""]
+    out += ["- %s: %s" % (name, ", ".join(fmt(v, 3) if isinstance(v, float) else str(v)
+                                          for v in values)) for name, values in details]
+    text = "\n".join(out) + "\n"
+    with open(args.out, "w") as md:
+        md.write(text)
+    print()
+    print(text)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds TECLANDIA and its baseline programs (Release), installs them to a staging folder and
+# measures, side by side inside a private desktop (scripts/with-desktop.sh):
+#   - start-up (exec to the main window mapped) and PSS two seconds later, against a bare window;
+#   - CPU time per key, at full speed and at 10 keys a second, against a bare QLineEdit window;
+#   - how long Play keeps the calling thread (the sound library's own benchmark);
+#   - key to first sound at the null sink's monitor, against a plain stream of the same file.
+# Prints a table of medians and ratios, also written to <build>/bench-results.md. It reports
+# figures and never fails because of them. Takes about 6-8 minutes on two cores.
+#
+#   scripts/bench.sh [--quick] [--fuzz[=SECONDS]] [-- MEASURE-OPTIONS...]
+#
+#   --quick     fewer runs and keys, for a check of the script itself (about 1.5 minutes)
+#   --fuzz      afterwards run scripts/fuzz.sh (120 s per target unless SECONDS is given)
+#   MEASURE-OPTIONS go to bench/measure.py (see bench/measure.py --help), e.g. --start-runs 20
+#
+# The build folder is build-bench unless TECLANDIA_BENCH_BUILD names another.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${TECLANDIA_BENCH_BUILD:-$root/build-bench}
+stage=$build/stage
+
+quick=
+fuzz_seconds=
+measure_options=()
+while (($# > 0)); do
+  case "$1" in
+  --quick) quick=1; shift ;;
+  --fuzz) fuzz_seconds=120; shift ;;
+  --fuzz=*) fuzz_seconds=${1#--fuzz=}; shift ;;
+  --) shift; measure_options+=("$@"); break ;;
+  -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "bench.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
+  esac
+done
+
+for tool in cmake Xvfb xdotool parec pacat pulseaudio dbus-daemon; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "bench.sh: '$tool' not found; run scripts/install-deps.sh --test" >&2
+    exit 127
+  fi
+done
+# The Debian interpreter: a pyenv or venv python3 earlier in PATH would do as well, but this one
+# is always there.
+python=/usr/bin/python3
+[[ -x $python ]] || python=python3
+
+echo "== Building (Release) in $build"
+mkdir -p "$build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage" \
+  -DBUILD_TESTING=ON -DTECLANDIA_WINDOWS=ON >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log" >&2; exit 1; }
+cmake --build "$build" -j2 --target teclandia teclandia_cues teclandia_bare_window \
+  teclandia_bare_lineedit teclandia_play_cue_bench
+# Only the program and its cue files: the desktop integration files play no part here.
+for part in windows sound; do
+  cmake --install "$build/$part" >/dev/null
+done
+
+if [[ -n $quick ]]; then
+  measure_options=(--start-runs 3 --key-runs 1 --fast-keys 400 --slow-keys 40 --sound-keys 20
+    --only start,keys,sound "${measure_options[@]}")
+fi
+
+size=1024x768
+echo "== Measuring (figures only; progress on stderr)"
+TECLANDIA_BENCH_SIZE=$size scripts/with-desktop.sh --size "$size" \
+  "$python" "$root/bench/measure.py" \
+  --program "$stage/bin/teclandia" \
+  --bare-window "$build/bench/teclandia_bare_window" \
+  --bare-lineedit "$build/bench/teclandia_bare_lineedit" \
+  --play-bench "$build/sound/bench/teclandia_play_cue_bench" \
+  --cue "$stage/share/teclandia/som/TYPE.wav" \
+  --out "$build/bench-results.md" \
+  "${measure_options[@]}"
+echo "Written to $build/bench-results.md"
+
+if [[ -n $fuzz_seconds ]]; then
+  echo "== Fuzzing, $fuzz_seconds s per target"
+  scripts/fuzz.sh "$fuzz_seconds"
+fi
