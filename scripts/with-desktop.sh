@@ -56,7 +56,7 @@ stop_desktop() {
     # The accessibility bus launcher and registry were started through our bus and inherited our
     # runtime folder: stop exactly those.
     for p in $(pgrep -f at-spi 2> /dev/null); do
-        if tr '\0' '\n' < "/proc/$p/environ" 2> /dev/null | grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"; then
+        if tr '\0' '\n' 2> /dev/null < "/proc/$p/environ" | grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"; then
             kill "$p" 2> /dev/null
         fi
     done

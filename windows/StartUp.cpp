@@ -1,6 +1,35 @@
 #include "StartUp.h"
 
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
+
+namespace {
+
+QtMessageHandler PreviousHandler = nullptr;
+
+void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fputs(CannotOpenDisplayMessage, stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (PreviousHandler) {
+        PreviousHandler(type, context, message);
+    }
+}
+
+} // namespace
+
+void CatchStartUpFailure() {
+    PreviousHandler = qInstallMessageHandler(StartUpMessageHandler);
+}
+
+void EndStartUpFailureCatch() {
+    qInstallMessageHandler(PreviousHandler);
+}
 
 bool HasGraphicalDisplay(const char* (*getEnv)(const char* name)) {
 #if defined(__unix__) && !defined(__APPLE__)

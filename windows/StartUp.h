@@ -8,3 +8,14 @@ bool HasGraphicalDisplay(const char* (*getEnv)(const char* name));
 inline constexpr const char* NoDisplayMessage =
     "teclandia: nenhum display gráfico disponível (DISPLAY não definido)\n"
     "teclandia: no graphical display available (DISPLAY is not set)\n";
+
+inline constexpr const char* CannotOpenDisplayMessage =
+    "teclandia: não foi possível abrir o display gráfico\n"
+    "teclandia: could not open the graphical display\n";
+
+// While the application object is being set up, a fatal error of the window system (a display
+// that is set but nobody serves, a dead Wayland socket) makes the program say why and exit with
+// status 1 instead of aborting with a core dump. Other messages pass through unchanged.
+void CatchStartUpFailure();
+// Hands the messages back to the handler that was there before, once the application stands.
+void EndStartUpFailureCatch();

@@ -51,7 +51,6 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
 
     BitBtn1 = new QPushButton(QStringLiteral("&Close"), Panel1);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setAccessibleName(QStringLiteral("Fechar"));
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     BitBtn1->setIconSize({18, 18});
     BitBtn1->setGeometry(288, 216, 75, 25);

@@ -26,7 +26,9 @@ int main(int argc, char* argv[]) {
         std::fputs(NoDisplayMessage, stderr);
         return 1;
     }
+    CatchStartUpFailure();
     QApplication application(argc, argv);
+    EndStartUpFailureCatch();
     QApplication::setWindowIcon(AppIcon());
     // Ties the windows to the installed desktop entry; the application's name stays the
     // program file's.

@@ -20,7 +20,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <limits>
 
 namespace {
@@ -190,15 +189,9 @@ void TForm1::Edit5Exit() {
 }
 
 void TForm1::ShowCentred() {
-    CentreOnPrimaryScreen(this);
+    CentreOnPrimaryScreenWhenFramed(this);
     show();
     activateWindow();
-    // The frame's size is known only once the window exists on the screen: centre again then.
-    QTimer::singleShot(0, this, [this] {
-        if (frameGeometry().size() != size()) {
-            CentreOnPrimaryScreen(this);
-        }
-    });
 }
 
 void TForm1::Button1Click() {
@@ -225,7 +218,9 @@ void TForm1::SetModelLine(std::string_view text) {
 }
 
 void TForm1::ClearLine(int n) {
-    Field(n)->clear();
+    // setText, unlike clear(), also drops the undo history: Ctrl+Z cannot bring back an earlier
+    // lesson's text, and a large paste is not kept alive by it.
+    Field(n)->setText(QString());
 }
 
 void TForm1::SetLineEnabled(int n, bool enabled) {

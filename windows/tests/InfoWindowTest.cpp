@@ -7,6 +7,7 @@
 #include "Unit2.h"
 #include "teclandiaU.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -77,7 +78,10 @@ void TInfoWindowTest::design() {
     QPushButton* close = CloseButton();
     QVERIFY(close);
     QCOMPARE(close->text(), QStringLiteral("&Close"));
-    QCOMPARE(close->accessibleName(), QStringLiteral("Fechar"));
+    // A screen reader reads the caption the user sees.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(close);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Close"));
     QCOMPARE(close->geometry(), QRect(288, 216, 75, 25));
     QCOMPARE(close->iconSize(), QSize(18, 18));
     QVERIFY(!close->icon().isNull());
