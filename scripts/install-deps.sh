@@ -12,7 +12,7 @@ BUILD_PACKAGES=(
 )
 TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils x11-apps x11-xkb-utils x11-xserver-utils imagemagick openbox
+  xvfb xauth xdotool x11-utils x11-apps x11-xkb-utils x11-xserver-utils xclip imagemagick openbox
   pulseaudio pulseaudio-utils
   dbus at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev valgrind hyperfine

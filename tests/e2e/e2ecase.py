@@ -1,0 +1,95 @@
+"""A test case with a fresh program and a recorder of the sink for every test."""
+
+import os
+import time
+import unittest
+
+import desktop as d
+
+
+class ProgramCase(unittest.TestCase):
+    lang = "pt_BR.UTF-8"
+    env = None
+    record = True
+
+    def setUp(self):
+        self.rec = d.Recorder().start() if self.record else None
+        self.program = d.Program(lang=self.lang, env=self.env).start()
+        self.addCleanup(self._finish)
+        self.program.ready()
+        self.a = self.program.a11y
+        self.wid = self.program.wid
+        d.focus_window(self.wid)
+
+    def _finish(self):
+        self.program.stop()
+        if self.rec is not None:
+            self.rec.stop()
+
+    # --- actions ---
+
+    def pick_lesson_by_mouse(self, number):
+        """Opens the selector's list with the mouse and clicks the lesson's entry."""
+        d.click(self.wid, 68, 34)
+        combo = self.a.combo()
+        lst = [c for c in combo.children() if c.role == "list"][0]
+        d.wait_until(lambda: "showing" in lst.states, 5, message="the open lesson list")
+        item = [c for c in lst.children() if c.name == str(number)][0]
+        if not item.extents()[2]:
+            raise AssertionError("entry %d is not on show in the list" % number)
+        x, y, w, h = item.extents()
+        if y + h > lst.extents()[1] + lst.extents()[3]:
+            # Scroll the list with the wheel until the entry is in view.
+            for _ in range(20):
+                d.xdotool("mousemove", lst.extents()[0] + 5, lst.extents()[1] + 5, "click", 5)
+                x, y, w, h = item.extents()
+                if y + h <= lst.extents()[1] + lst.extents()[3]:
+                    break
+        d.xdotool("mousemove", x + w // 2, y + h // 2, "click", 1)
+        self.wait_lesson(number)
+
+    def pick_lesson_by_keyboard(self, number):
+        """From a fresh start (no entry chosen, focus in field 1): Tab to the selector, open its
+        list with Alt+Down (the first entry is highlighted), walk down to the entry and take it
+        with Enter."""
+        d.key("Tab", "Tab", "Tab")
+        self.a.wait_focus("combo box", "Aulas")
+        d.key("alt+Down")
+        d.key(*(["Down"] * (number - 1)), delay=20)
+        d.key("Return")
+        self.wait_lesson(number)
+
+    def wait_lesson(self, number):
+        line, hint = d.LESSONS[number]
+        d.wait_until(lambda: self.a.model_line() == line, 5,
+                     message="lesson %d's line (now %r)" % (number, self.a.model_line()))
+        self.assertEqual(self.a.status_message(), hint)
+        self.a.wait_focus("text", "Linha 1")
+
+    def click_field(self, n):
+        d.click(self.wid, *d.FIELD_AT[n])
+        self.a.wait_focus("text", "Linha %d" % n)
+
+    def wait_text(self, n, expected, timeout=10):
+        field = self.a.field(n)
+        d.wait_until(lambda: field.text == expected, timeout,
+                     message="field %d to hold %r (holds %r)" % (n, expected, field.text))
+
+    def settle(self, seconds=0.3):
+        """Lets the program handle what was sent and the sink play what it was asked to."""
+        time.sleep(seconds)
+
+    def clicks_since(self, t):
+        return self.rec.bursts(since=t)
+
+    def assert_silent_since(self, t, what):
+        self.settle(0.3)
+        bursts = self.rec.bursts(since=t)
+        self.assertEqual(bursts, [], "%s made a sound" % what)
+
+    def assert_no_stderr(self):
+        self.assertEqual(self.program.stderr(), "", "the program wrote to stderr")
+
+
+def app_env():
+    return {"TECLANDIA_APP": os.environ.get("TECLANDIA_APP", "")}

@@ -1,0 +1,232 @@
+"""Hardening: floods of keys, a huge paste, many lesson switches, broken cue files, no display.
+Figures are printed for the record; the bounds are generous "no hang, no growth" limits."""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+
+import desktop as d
+from e2ecase import ProgramCase
+
+MIB = 1024  # kiB
+
+
+def report(what, **figures):
+    sys.stderr.write("\n[figures] %s: %s\n" % (
+        what, ", ".join("%s=%s" % (k, ("%.3f" % v) if isinstance(v, float) else v)
+                        for k, v in figures.items())))
+
+
+class FloodTest(ProgramCase):
+    record = False
+
+    def test_20000_keys_at_full_speed(self):
+        base = "0123456789"
+        d.type_text(base, delay=5)
+        self.wait_text(1, base)
+        # Each pair adds a letter and takes it away again: a lost key leaves a trace in the text.
+        pairs = 10000
+        batch = ["x", "BackSpace"] * 500
+        warm = self.program.rss_kib()
+        t0 = time.monotonic()
+        for i in range(pairs // 500):
+            d.key(*batch, delay=0)
+            if i == 1:
+                warm = self.program.rss_kib()
+        sent = time.monotonic()
+        d.key("Z", delay=0)
+        last_key = time.monotonic()
+        field = self.a.field(1)
+        d.wait_until(lambda: field.text.endswith("Z"), 10, 0.01, "the last key to be handled")
+        lag = time.monotonic() - last_key
+        self.assertEqual(field.text, base + "Z", "keys lost or doubled")
+        self.assertTrue(field.enabled)
+        end_rss = self.program.rss_kib()
+        report("20000 keys", send_seconds=sent - t0, lag_after_last_key=lag,
+               rss_after_2000_kib=warm, rss_end_kib=end_rss)
+        self.assertLess(lag, 1.0, "the program lagged behind the keys")
+        self.assertLess(end_rss - warm, 8 * MIB, "memory grew with the keys")
+        self.assert_no_stderr()
+
+    def test_one_megabyte_paste(self):
+        clip = d.Clipboard()
+        self.addCleanup(clip.clear)
+        big = ("abcdefghij" * 100000)
+        clip.set(big)
+        rss = []
+        for round_ in range(3):
+            self.pick_lesson_by_mouse(1 if round_ % 2 == 0 else 2)
+            t = time.monotonic()
+            d.key("ctrl+v")
+            field = self.a.field(1)
+            d.wait_until(lambda: field.char_count == len(big), 10, 0.1,
+                         "the pasted megabyte in field 1")
+            pasted = time.monotonic() - t
+            d.key("z")
+            self.a.wait_focus("text", "Linha 2", timeout=10)
+            self.assertEqual(field.char_count, len(big) + 1)
+            self.assertFalse(field.enabled)
+            rss.append(self.program.rss_kib())
+            report("1 MB paste, round %d" % (round_ + 1), paste_seconds=pasted, rss_kib=rss[-1])
+        self.assertLess(rss[2] - rss[1], 16 * MIB, "memory grew from one paste to the next")
+        self.assert_no_stderr()
+
+    def test_1000_lesson_switches(self):
+        # The selector's text takes a click, then Down or Up picks the next or previous entry.
+        d.click(self.wid, *d.COMBO_TEXT_AT)
+        d.key("Down")
+        self.wait_lesson(1)
+        rss = []
+        t = time.monotonic()
+        for block in range(10):
+            chain = ["mousemove", "--window", self.wid, *d.COMBO_TEXT_AT]
+            for _ in range(50):
+                chain += ["mousedown", 1, "mouseup", 1, "key", "--delay", 0, "Down",
+                          "mousedown", 1, "mouseup", 1, "key", "--delay", 0, "Up"]
+            d.xdotool(*chain)
+            if block in (0, 9):
+                self.wait_lesson_settled(1)
+                rss.append(self.program.rss_kib())
+        seconds = time.monotonic() - t
+        # Each pair ended on entry "1": one more Down must land on "2", not further.
+        d.click(self.wid, *d.COMBO_TEXT_AT)
+        d.key("Down")
+        self.wait_lesson_settled(2)
+        # Still a working window: one line typed and locked.
+        d.type_text(d.LESSONS[2][0], delay=5)
+        self.a.wait_focus("text", "Linha 2", timeout=10)
+        report("1000 lesson switches", seconds=seconds, rss_after_100_kib=rss[0],
+               rss_after_1000_kib=rss[1])
+        self.assertLess(rss[1] - rss[0], 8 * MIB, "memory grew with the switches")
+        self.assert_no_stderr()
+
+
+    def wait_lesson_settled(self, number):
+        # The window answers within 10 s of the last switch, with the lesson of the last one.
+        d.wait_until(lambda: self.a.model_line() == d.LESSONS[number][0] and
+                     self.a.focused_name() == ("text", "Linha 1"), 10, message="the last switch")
+        self.assertEqual(self.a.status_message(), d.LESSONS[number][1])
+
+
+class BrokenCuesTest(ProgramCase):
+    """The cue folder of the installed program, broken in turn in several ways (and restored)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = d.sound_folder().rstrip("/")
+        cls.backup = cls.folder + ".e2e-backup"
+        restore_cues(cls.folder, cls.backup)  # left over by a run that was killed
+        shutil.copytree(cls.folder, cls.backup)
+
+    @classmethod
+    def tearDownClass(cls):
+        restore_cues(cls.folder, cls.backup)
+
+    def setUp(self):
+        pass  # each case starts its own program
+
+    def break_cues(self, how):
+        if how == "folder missing":
+            shutil.rmtree(self.folder)
+            return
+        for name in d.CUE_FILES:
+            path = os.path.join(self.folder, name)
+            with open(path, "rb") as f:
+                data = f.read()
+            with open(path, "wb") as f:
+                if how == "empty":
+                    pass
+                elif how == "header cut":
+                    f.write(data[:30])
+                elif how == "not a wave":
+                    f.write(b"Isto nao e um arquivo de som.\n" * 10)
+
+    def test_broken_or_missing_cues_are_silent(self):
+        for how in ("folder missing", "empty", "header cut", "not a wave"):
+            with self.subTest(how=how):
+                restore_cues(self.folder, self.backup, keep_backup=True)
+                self.break_cues(how)
+                rec = d.Recorder().start()
+                program = d.Program(lang="C.UTF-8").start().ready()
+                try:
+                    self.program, self.a, self.wid = program, program.a11y, program.wid
+                    d.focus_window(self.wid)
+                    started = time.monotonic()
+                    self.pick_lesson_by_mouse(2)
+                    time.sleep(1.1)
+                    line = d.LESSONS[2][0]
+                    for n in range(1, 6):
+                        d.type_text(line, delay=8)
+                        self.wait_text(n, line)
+                    elapsed, rate, shown = d.wait_until(
+                        lambda: self.a.result()[2] and self.a.result(), 10,
+                        message="the result row")
+                    self.assertEqual(self.a.status_message(),
+                                     d.band_for(270, d.elapsed_seconds(elapsed))[2])
+                    self.assertLess(time.monotonic() - started, 60)
+                    self.settle(1.0)
+                    self.assertEqual(rec.bursts(since=started), [], "something was heard")
+                    self.assertEqual(program.stderr(), "")
+                finally:
+                    program.stop()
+                    rec.stop()
+                    restore_cues(self.folder, self.backup, keep_backup=True)
+
+
+def restore_cues(folder, backup, keep_backup=False):
+    if not os.path.isdir(backup):
+        return
+    if os.path.isdir(folder):
+        shutil.rmtree(folder)
+    shutil.copytree(backup, folder)
+    if not keep_backup:
+        shutil.rmtree(backup)
+
+
+class NoDisplayTest(unittest.TestCase):
+    def free_display(self):
+        for n in range(300, 400):
+            if not os.path.exists("/tmp/.X11-unix/X%d" % n) and \
+                    not os.path.exists("/tmp/.X%d-lock" % n):
+                return ":%d" % n
+        self.skipTest("no free display number")
+
+    def test_clear_message_and_non_zero_exit(self):
+        unset = {"DISPLAY": None, "WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": None}
+        cases = [("no DISPLAY", {}), ("empty DISPLAY", {"DISPLAY": ""}),
+                 ("DISPLAY nobody serves", {"DISPLAY": self.free_display()}),
+                 ("Wayland socket nobody serves", {"WAYLAND_DISPLAY": "wayland-teclandia-none"})]
+        for label, extra in cases:
+            with self.subTest(case=label):
+                env = dict(os.environ)
+                for k, v in {**unset, **extra}.items():
+                    if v is None:
+                        env.pop(k, None)
+                    else:
+                        env[k] = v
+                work = self.enterContext(_TempDir())
+                r = subprocess.run([d.app_path()], env=env, cwd=work, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
+                err = r.stderr.decode("utf-8", "replace")
+                self.assertGreater(r.returncode, 0,
+                                   "exit status %d (negative: killed by a signal); stderr: %s"
+                                   % (r.returncode, err))
+                self.assertRegex(err.lower(), "display", err)
+                self.assertEqual(os.listdir(work), [], "files left behind (a core dump?)")
+
+
+class _TempDir:
+    def __enter__(self):
+        import tempfile
+        self.path = tempfile.mkdtemp(prefix="teclandia-nodisplay-")
+        return self.path
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,138 @@
+"""What the sound server hears: one click per key, the cue of each band, the latest request
+cutting off the one before, and a program that carries on when the server goes away."""
+
+import os
+import time
+import unittest
+
+import desktop as d
+from e2ecase import ProgramCase
+
+CLICK_MAX = 0.08  # seconds a key's click may last (the file is under 60 ms)
+
+
+class ClickTest(ProgramCase):
+    def test_each_key_is_heard_once(self):
+        text = "quem quer quarenta"
+        t = time.monotonic()
+        d.type_text(text, delay=220)
+        self.wait_text(1, text)
+        self.settle(0.4)
+        bursts = self.clicks_since(t)
+        self.assertEqual(len(bursts), len(text), bursts)
+        for start, end, _ in bursts:
+            self.assertLess(end - start, CLICK_MAX)
+        self.assertLess(bursts[0][0] - t, 0.5, "the first click came late")
+
+    def test_latest_request_cuts_off_the_one_before(self):
+        # Leave field 5 with nothing typed: rate 0, the beginner's cue (the longest).
+        self.pick_lesson_by_mouse(1)
+        self.click_field(5)
+        time.sleep(1.3)
+        tab = time.monotonic()
+        d.key("Tab")
+        d.wait_until(lambda: self.a.result()[2], 5, message="the result row")
+        self.assertEqual(self.a.status_message(), d.BANDS[0][2])
+        time.sleep(0.6)
+        d.key("shift+Tab")  # back into field 5: entering raises nothing
+        key_at = time.monotonic()
+        d.key("k")
+        self.wait_text(5, "k")
+        time.sleep(d.wav_seconds("HAND.wav") + 0.5)
+        bursts = self.rec.bursts(since=tab, gap=0.25)
+        self.assertTrue(bursts, "the cue was not heard")
+        last_sound = bursts[-1][1]
+        self.assertLess(last_sound, key_at + 0.3,
+                        "the cue went on %.2f s after the key's click" % (last_sound - key_at))
+        self.assertGreater(last_sound, key_at - 0.05, "the click was not heard")
+        cue = self.rec.segment(bursts[0][0] - 0.05, key_at)
+        self.assertEqual(d.identify_cue(cue, seconds=0.5)[0], "HAND.wav")
+
+
+class BandCueTest(ProgramCase):
+    """Few keys in about two seconds put the rate into each band in turn."""
+    lang = "C.UTF-8"
+
+    def test_each_band_sounds_its_cue_and_shows_its_message(self):
+        for keys, band in ((1, 0), (3, 1), (5, 2), (7, 3), (9, 4)):
+            with self.subTest(keys=keys):
+                self.pick_lesson_by_mouse(2)
+                picked = time.monotonic()
+                self.click_field(5)
+                d.type_text("x" * (keys + 1), delay=20)  # the last key finds `keys` characters
+                self.wait_text(5, "x" * (keys + 1))
+                time.sleep(max(0.0, 2.45 - (time.monotonic() - picked)))
+                tab = time.monotonic()
+                d.key("Tab")
+                elapsed, rate, _ = d.wait_until(lambda: self.a.result()[2] and self.a.result(),
+                                                5, message="the result row")
+                seconds = d.elapsed_seconds(elapsed)
+                self.assertIn(seconds, (2, 3), elapsed)
+                _, cue, message = d.band_for(keys, seconds)
+                if seconds == 2:
+                    self.assertEqual(cue, d.BANDS[band][1])
+                self.assertEqual(rate, d.rate_text(keys, seconds, "."))
+                self.assertEqual(self.a.status_message(), message)
+                time.sleep(d.wav_seconds(cue) + 0.4)
+                bursts = self.rec.bursts(since=tab, gap=0.25)
+                self.assertEqual(len(bursts), 1, "one cue, nothing else: %r" % bursts)
+                start, end, _ = bursts[0]
+                self.assertGreater(end - start, d.wav_seconds(cue) - 0.35, "cue cut short")
+                name, score, scores = d.identify_cue(self.rec.segment(start - 0.05, end + 0.05))
+                self.assertEqual(name, cue, scores)
+
+
+class NoServerTest(ProgramCase):
+    """The program behaves the same without a sound server, and says nothing about it."""
+    record = False
+
+    def setUp(self):
+        self.server = d.SoundServer().start()
+        self.addCleanup(self.server.cleanup)
+        self.env = {"PULSE_SERVER": self.server.address}
+        self.own_rec = d.Recorder(env=self.server.env).start()
+        self.addCleanup(self.own_rec.stop)
+        super().setUp()
+
+    def type_exercise(self, number):
+        line, _ = d.LESSONS[number]
+        self.pick_lesson_by_mouse(number)
+        for n in range(1, 6):
+            d.type_text(line, delay=8)
+            self.wait_text(n, line)
+        elapsed, rate, shown = d.wait_until(lambda: self.a.result()[2] and self.a.result(), 5,
+                                            message="the result row")
+        self.assertEqual(self.a.status_message(), d.band_for(270, d.elapsed_seconds(elapsed))[2])
+
+    def test_server_stopped_while_running(self):
+        t = time.monotonic()
+        d.type_text("abc", delay=200)
+        self.wait_text(1, "abc")
+        self.settle(0.4)
+        self.assertEqual(len(self.own_rec.bursts(since=t)), 3, "the clicks before the stop")
+        self.own_rec.stop()
+        self.server.stop()
+        d.type_text("defg", delay=50)
+        self.wait_text(1, "abcdefg")
+        err_after_few = self.program.stderr()
+        self.type_exercise(14)
+        d.type_text("some more keys", delay=5)
+        self.settle(0.5)
+        self.assertTrue(self.program.running())
+        self.assertEqual(self.program.stderr(), err_after_few, "output per key")
+        self.assert_no_stderr()
+
+    def test_no_server_from_the_start(self):
+        self.program.stop()
+        self.program = d.Program(env={"PULSE_SERVER": "unix:/nonexistent/native"}).start().ready()
+        self.a = self.program.a11y
+        self.wid = self.program.wid
+        d.focus_window(self.wid)
+        started = time.monotonic()
+        self.type_exercise(1)
+        self.assertLess(time.monotonic() - started, 60, "typing was held up")
+        self.assert_no_stderr()
+
+
+if __name__ == "__main__":
+    unittest.main()
