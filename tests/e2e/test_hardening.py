@@ -13,6 +13,10 @@ from e2ecase import ProgramCase
 
 MIB = 1024  # kiB
 
+# A program built with AddressSanitizer keeps freed memory in quarantine on purpose, so its
+# resident size grows with any churn: the "no growth" bounds hold for normal builds only.
+SANITIZED = os.environ.get("TECLANDIA_SANITIZED") == "1"
+
 
 def report(what, **figures):
     sys.stderr.write("\n[figures] %s: %s\n" % (
@@ -22,6 +26,12 @@ def report(what, **figures):
 
 class FloodTest(ProgramCase):
     record = False
+
+    def assert_memory_flat(self, grown_kib, limit_kib, message):
+        if SANITIZED:
+            report("memory bound not applied to a sanitized build", grown_kib=grown_kib)
+            return
+        self.assertLess(grown_kib, limit_kib, message)
 
     def test_20000_keys_at_full_speed(self):
         base = "0123456789"
@@ -48,7 +58,7 @@ class FloodTest(ProgramCase):
         report("20000 keys", send_seconds=sent - t0, lag_after_last_key=lag,
                rss_after_2000_kib=warm, rss_end_kib=end_rss)
         self.assertLess(lag, 1.0, "the program lagged behind the keys")
-        self.assertLess(end_rss - warm, 8 * MIB, "memory grew with the keys")
+        self.assert_memory_flat(end_rss - warm, 8 * MIB, "memory grew with the keys")
         self.assert_no_stderr()
 
     def test_one_megabyte_paste(self):
@@ -71,7 +81,7 @@ class FloodTest(ProgramCase):
             self.assertFalse(field.enabled)
             rss.append(self.program.rss_kib())
             report("1 MB paste, round %d" % (round_ + 1), paste_seconds=pasted, rss_kib=rss[-1])
-        self.assertLess(rss[2] - rss[1], 16 * MIB, "memory grew from one paste to the next")
+        self.assert_memory_flat(rss[2] - rss[1], 16 * MIB, "memory grew from one paste to the next")
         self.assert_no_stderr()
 
     def test_1000_lesson_switches(self):
@@ -100,7 +110,7 @@ class FloodTest(ProgramCase):
         self.a.wait_focus("text", "Linha 2", timeout=10)
         report("1000 lesson switches", seconds=seconds, rss_after_100_kib=rss[0],
                rss_after_1000_kib=rss[1])
-        self.assertLess(rss[1] - rss[0], 8 * MIB, "memory grew with the switches")
+        self.assert_memory_flat(rss[1] - rss[0], 8 * MIB, "memory grew with the switches")
         self.assert_no_stderr()
 
 
