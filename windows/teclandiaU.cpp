@@ -144,9 +144,9 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::SetTabOrder() {
-    const QWidget* order[] = {Edit1, Button1, Edit2, ComboBox1, Edit3, Edit4, Edit5, Button2};
+    QWidget* const order[] = {Edit1, Button1, Edit2, ComboBox1, Edit3, Edit4, Edit5, Button2};
     for (std::size_t i = 1; i < std::size(order); ++i) {
-        QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+        QWidget::setTabOrder(order[i - 1], order[i]);
     }
 }
 
