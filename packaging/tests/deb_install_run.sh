@@ -29,13 +29,8 @@ dpkg-query -W -f='${Status}' teclandia 2> /dev/null | grep -q "install ok instal
     installed_before=1
 
 source "$here/x-session.sh"
-app_pid=
 cleanup() {
-    if [ -n "$app_pid" ]; then
-        kill "$app_pid" 2> /dev/null
-        wait "$app_pid" 2> /dev/null
-    fi
-    session_stop
+    session_stop_app
     if ((installed_before == 0)); then
         DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get remove -y -qq \
             -o DPkg::Lock::Timeout=600 teclandia > /dev/null 2>&1

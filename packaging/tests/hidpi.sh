@@ -14,15 +14,7 @@ source "$here/x-session.sh"
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING \
     QT_FONT_DPI QT_USE_PHYSICAL_DPI QT_SCALE_FACTOR_ROUNDING_POLICY
 
-app_pid=
-cleanup() {
-    if [ -n "$app_pid" ]; then
-        kill "$app_pid" 2> /dev/null
-        wait "$app_pid" 2> /dev/null
-    fi
-    session_stop
-}
-trap cleanup EXIT
+trap session_stop_app EXIT
 
 mkdir -p "$output"
 status=0
@@ -55,15 +47,12 @@ run_case() {
     echo "window $geometry, screenshot $output/$name.png"
     python3 "$here/check_layout.py" --factor "$factor" --extents "$output/$name.json" \
         --window "$geometry" --screenshot "$output/$name.png" || return 1
-    kill "$app_pid"
-    wait "$app_pid" 2> /dev/null
-    app_pid=
-    session_stop
+    session_stop_app
 }
 
 run_case design-96dpi 1 "" || status=1
-cleanup
+session_stop_app
 run_case scale-factor-2 2 "" QT_SCALE_FACTOR=2 || status=1
-cleanup
+session_stop_app
 run_case xft-dpi-192 2 192 || status=1
 exit $status

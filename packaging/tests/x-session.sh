@@ -4,6 +4,7 @@
 #
 #   session_start [XFT_DPI]   sets DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, SESSION_DIR
 #   session_stop              stops what session_start started (also run on exit)
+#   session_stop_app          stops the program in app_pid, if any, then the session
 #   wait_for_window TITLE PID sets WINDOW to the id of PID's top-level window named TITLE
 
 SESSION_DIR=
@@ -49,6 +50,18 @@ session_start() {
             return 1
         }
     fi
+}
+
+# The program a test started in the session, by its id.
+app_pid=
+
+session_stop_app() {
+    if [ -n "$app_pid" ]; then
+        kill "$app_pid" 2> /dev/null
+        wait "$app_pid" 2> /dev/null
+        app_pid=
+    fi
+    session_stop
 }
 
 session_stop() {
