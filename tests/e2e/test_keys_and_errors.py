@@ -28,6 +28,7 @@ class EditingKeysTest(ProgramCase):
         text = "b" * 54
         d.type_text(text, delay=8)
         self.wait_text(1, text)
+        self.settle()  # the last clicks of the typing reach the sink after the text shows
         t = time.monotonic()
         d.key("BackSpace")
         self.a.wait_focus("text", "Linha 2")
@@ -56,7 +57,7 @@ class EditingKeysTest(ProgramCase):
                  ("Delete", "bcdef"), ("End", "bcdef"), ("Up", "bcdef"), ("Down", "bcdef"),
                  ("Insert", "bcdef"), ("F2", "bcdef"), ("Shift_L", "bcdef"),
                  ("Control_L", "bcdef"), ("Prior", "bcdef"), ("Next", "bcdef")]
-        self.settle(0.2)
+        self.settle()
         for keysym, after in cases:
             with self.subTest(key=keysym):
                 t = time.monotonic()
@@ -97,7 +98,7 @@ class EditingKeysTest(ProgramCase):
     def test_alt_letter_inserts_nothing_and_presses_no_button(self):
         d.type_text("ab", delay=10)
         self.wait_text(1, "ab")
-        self.settle(0.2)
+        self.settle()
         for keysym in ("alt+a", "alt+s", "alt+i", "alt+c", "alt+x"):
             with self.subTest(key=keysym):
                 t = time.monotonic()
