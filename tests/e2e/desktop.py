@@ -97,6 +97,10 @@ def sound_folder():
         os.path.dirname(os.path.dirname(app_path())), "share", "teclandia", "som")
 
 
+class ProgramEnded(AssertionError):
+    """Raised by a wait that can never succeed: the program is gone."""
+
+
 def wait_until(predicate, timeout=10.0, interval=0.05, message="condition"):
     """Polls predicate until it returns a true value, which is returned; fails after timeout."""
     deadline = time.monotonic() + timeout
@@ -104,6 +108,8 @@ def wait_until(predicate, timeout=10.0, interval=0.05, message="condition"):
     while True:
         try:
             last = predicate()
+        except ProgramEnded:
+            raise
         except Exception as exc:  # the tree may be changing under us: try again
             last = exc
         else:
@@ -501,7 +507,7 @@ class Program:
 
     def _main_window(self):
         if self.proc.poll() is not None:
-            raise AssertionError("the program ended with %s before showing its window; stderr: %s"
+            raise ProgramEnded("the program ended with %s before showing its window; stderr: %s"
                                  % (self.proc.returncode, self.stderr()))
         wids = find_windows("^%s$" % WINDOW_TITLE, self.proc.pid)
         return wids[0] if wids else None

@@ -49,6 +49,8 @@ def allocated_by_us(frames, ours):
     return False
 
 
+@unittest.skipIf(os.environ.get("TECLANDIA_SANITIZED") == "1",
+                 "valgrind cannot run a program built with AddressSanitizer")
 class MemcheckTest(unittest.TestCase):
     def test_short_exercise_leaks_nothing_of_ours(self):
         log_path = os.path.join(os.environ.get("TECLANDIA_SESSION", "/tmp"),
