@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the package that make-deb.sh built with apt (pulling its dependencies), checks what
-# dpkg recorded, starts the installed /usr/bin/teclandia on a private X server, waits for its
-# window and ends it with its "Sair" button. The package is removed again afterwards unless it
+# dpkg recorded, starts the installed /usr/bin/teclandia on the display of scripts/with-desktop.sh,
+# waits for its window and ends it with its "Sair" button. The package is removed again afterwards unless it
 # was already installed before. Needs root or password-less sudo; exits 77 (skipped) otherwise.
 #
-#   deb_install_run.sh DEB_BUILD_DIR APP_ID
+#   with-desktop.sh deb_install_run.sh DEB_BUILD_DIR APP_ID
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 app_id="$2"
@@ -28,9 +28,9 @@ installed_before=0
 dpkg-query -W -f='${Status}' teclandia 2> /dev/null | grep -q "install ok installed" &&
     installed_before=1
 
-source "$here/x-session.sh"
+source "$here/window.sh"
 cleanup() {
-    session_stop_app
+    stop_app
     if ((installed_before == 0)); then
         DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get remove -y -qq \
             -o DPkg::Lock::Timeout=600 teclandia > /dev/null 2>&1
@@ -76,13 +76,12 @@ for file in /usr/bin/teclandia \
 done
 
 # The installed program, as the menu entry starts it: by name, from PATH.
-session_start || exit 1
 exec_name=$(sed -n 's/^Exec=//p' "/usr/share/applications/$app_id.desktop" | cut -d' ' -f1)
 (cd / && PATH=/usr/bin:/bin PULSE_SERVER=unix:/nonexistent exec "$exec_name") \
-    > "$SESSION_DIR/app.log" 2>&1 &
+    > "$TECLANDIA_SESSION/app.log" 2>&1 &
 app_pid=$!
 if ! wait_for_window TECLANDIA "$app_pid"; then
-    cat "$SESSION_DIR/app.log"
+    cat "$TECLANDIA_SESSION/app.log"
     fail "the installed program showed no window titled TECLANDIA"
     exit 1
 fi
@@ -108,7 +107,7 @@ done
 if [ -z "$exit_code" ]; then
     fail "the program did not end after a click on Sair"
 elif [ "$exit_code" -ne 0 ]; then
-    cat "$SESSION_DIR/app.log"
+    cat "$TECLANDIA_SESSION/app.log"
     fail "the program ended with exit code $exit_code"
 fi
 
