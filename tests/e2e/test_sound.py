@@ -1,7 +1,6 @@
 """What the sound server hears: one click per key, the cue of each band, the latest request
 cutting off the one before, and a program that carries on when the server goes away."""
 
-import os
 import time
 import unittest
 

@@ -1,0 +1,207 @@
+"""The program as an assistive tool sees it: its accessibility tree over AT-SPI."""
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+import pyatspi  # noqa: E402
+
+from expected import (ELAPSED_LABEL_AT, MODEL_LABEL_AT, RATE_LABEL_AT,  # noqa: E402
+                      WINDOW_TITLE)
+from waiting import wait_until  # noqa: E402
+
+Atspi.set_timeout(5000, 15000)
+
+
+def _state_names(acc):
+    names = set()
+    ss = acc.getState()
+    for st in ss.getStates():
+        names.add(pyatspi.stateToString(st).replace(" ", "-"))
+    return names
+
+
+class Node:
+    """One accessible object; every property is read afresh from the program."""
+
+    def __init__(self, acc):
+        self.acc = acc
+
+    def _fresh(self):
+        try:
+            self.acc.clear_cache()
+        except Exception:
+            pass
+        return self.acc
+
+    @property
+    def role(self):
+        return self._fresh().getRoleName()
+
+    @property
+    def name(self):
+        return self._fresh().name or ""
+
+    @property
+    def states(self):
+        return _state_names(self._fresh())
+
+    @property
+    def text(self):
+        t = self._fresh().queryText()
+        return t.getText(0, -1)
+
+    @property
+    def char_count(self):
+        return self._fresh().queryText().characterCount
+
+    @property
+    def caret(self):
+        return self._fresh().queryText().caretOffset
+
+    def extents(self):
+        e = self._fresh().queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return e.x, e.y, e.width, e.height
+
+    @property
+    def showing(self):
+        return "showing" in self.states
+
+    @property
+    def focused(self):
+        return "focused" in self.states
+
+    @property
+    def enabled(self):
+        return "enabled" in self.states
+
+    def children(self):
+        acc = self._fresh()
+        return [Node(acc.getChildAtIndex(i)) for i in range(acc.childCount)]
+
+    def walk(self, skip_roles=("list",)):
+        stack = [self]
+        while stack:
+            node = stack.pop(0)
+            yield node
+            try:
+                if node.role in skip_roles:
+                    continue
+                stack[0:0] = node.children()
+            except Exception:
+                continue
+
+    def find(self, role, name=None, showing_only=False):
+        for node in self.walk():
+            if node.role == role and (name is None or node.name == name):
+                if not showing_only or node.showing:
+                    return node
+        return None
+
+    def __repr__(self):
+        try:
+            return "<%s %r>" % (self.role, self.name)
+        except Exception:
+            return "<gone>"
+
+
+class A11y:
+    """The accessibility view of one process."""
+
+    def __init__(self, pid, timeout=20):
+        self.pid = pid
+        self.app = wait_until(self._find_app, timeout, 0.2, "the program on the accessibility bus")
+        self._fields = {}
+
+    def _find_app(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.get_process_id() == self.pid:
+                return Node(app)
+        return None
+
+    def windows(self):
+        return [w for w in self.app.children() if w.showing]
+
+    def window(self, title):
+        for w in self.app.children():
+            if w.name == title and w.showing:
+                return w
+        return None
+
+    def main(self):
+        return wait_until(lambda: self.window(WINDOW_TITLE), 10, message="main window in the tree")
+
+    def field(self, n):
+        if n not in self._fields:
+            self._fields[n] = self.main().find("text", "Linha %d" % n)
+        return self._fields[n]
+
+    def field_texts(self):
+        return [self.field(n).text for n in range(1, 6)]
+
+    def button(self, name):
+        return self.main().find("push button", name)
+
+    def combo(self):
+        return self.main().find("combo box")
+
+    def label_at(self, x, y, tolerance=3):
+        """The label whose top-left corner lies at client point (x, y) of the main window."""
+        main = self.main()
+        ox, oy, _, _ = main.extents()
+        for node in main.children():
+            if node.role != "label":
+                continue
+            lx, ly, _, _ = node.extents()
+            if abs(lx - ox - x) <= tolerance and abs(ly - oy - y) <= tolerance:
+                return node
+        return None
+
+    def status_panels(self):
+        bar = self.main().find("status bar")
+        return [p.name for p in bar.children()]
+
+    def status_message(self):
+        return self.status_panels()[1]
+
+    def model_line(self):
+        return self.label_at(*MODEL_LABEL_AT).name
+
+    def result(self):
+        """(elapsed text, rate text, shown) of the result row; (None, None, False) while hidden
+        (a hidden label has no place on the screen)."""
+        elapsed = self.label_at(*ELAPSED_LABEL_AT)
+        rate = self.label_at(*RATE_LABEL_AT)
+        if elapsed is None or rate is None:
+            return None, None, False
+        return elapsed.name, rate.name, elapsed.showing and rate.showing
+
+    def result_captions_showing(self):
+        main = self.main()
+        caps = [main.find("label", "TEMPO:"), main.find("label", "TOQUES POR SEGUNDO")]
+        return [c.showing for c in caps]
+
+    def focused(self):
+        """The focused object of the program, searched in its showing windows, or None."""
+        for w in self.windows():
+            for node in w.walk():
+                try:
+                    if node.focused:
+                        return node
+                except Exception:
+                    continue
+        return None
+
+    def focused_name(self):
+        node = self.focused()
+        return None if node is None else (node.role, node.name)
+
+    def wait_focus(self, role, name, timeout=5):
+        return wait_until(lambda: self.focused_name() == (role, name), timeout,
+                          message="focus on %s %r (now %r)" % (role, name, self.focused_name()))
+
+    def dialog_text(self, window):
+        """The labels of a message box or dialog, joined by newlines."""
+        return "\n".join(n.name for n in window.walk() if n.role == "label" and n.name)

@@ -1,0 +1,112 @@
+"""One run of the installed program, and where it was installed."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+
+from a11y import A11y
+from expected import WINDOW_TITLE
+from waiting import ProgramEnded, wait_until
+from xdesktop import find_windows
+
+
+def app_path():
+    path = os.environ.get("TECLANDIA_APP", "")
+    if not path or not os.access(path, os.X_OK):
+        raise RuntimeError("TECLANDIA_APP must name the installed teclandia program (got %r)" % path)
+    return path
+
+
+def sound_folder():
+    """The cue folder of the installed program: <prefix>/share/teclandia/som/."""
+    return os.environ.get("TECLANDIA_SOUND_DIR") or os.path.join(
+        os.path.dirname(os.path.dirname(app_path())), "share", "teclandia", "som")
+
+
+class Program:
+    """One run of the installed program, started with accessibility on."""
+
+    def __init__(self, lang="pt_BR.UTF-8", env=None, prefix=(), clean_env=False):
+        self.workdir = tempfile.mkdtemp(prefix="teclandia-e2e-")
+        base = {} if clean_env else dict(os.environ)
+        base.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "LANG": lang, "LC_ALL": ""})
+        base.pop("LC_ALL")
+        if env:
+            for k, v in env.items():
+                if v is None:
+                    base.pop(k, None)
+                else:
+                    base[k] = v
+        self.env = base
+        self.prefix = list(prefix)
+        self.proc = None
+        self.wid = None
+        self._a11y = None
+        self.stdout_path = os.path.join(self.workdir, "stdout")
+        self.stderr_path = os.path.join(self.workdir, "stderr")
+
+    def start(self, wait_window=True, timeout=30):
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.proc = subprocess.Popen(self.prefix + [app_path()], env=self.env,
+                                         cwd=self.workdir, stdout=out, stderr=err,
+                                         stdin=subprocess.DEVNULL)
+        if wait_window:
+            self.wid = wait_until(self._main_window, timeout, 0.1, "the TECLANDIA window")
+        return self
+
+    def _main_window(self):
+        if self.proc.poll() is not None:
+            raise ProgramEnded("the program ended with %s before showing its window; stderr: %s"
+                                 % (self.proc.returncode, self.stderr()))
+        wids = find_windows("^%s$" % WINDOW_TITLE, self.proc.pid)
+        return wids[0] if wids else None
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    @property
+    def a11y(self):
+        if self._a11y is None:
+            self._a11y = A11y(self.pid)
+        return self._a11y
+
+    def ready(self, timeout=20):
+        """Waits until the window is mapped, in the tree and has the focus in a field."""
+        self.a11y.main()
+        wait_until(lambda: self.a11y.focused() is not None, timeout, message="a focused control")
+        return self
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait(self, timeout=15):
+        return self.proc.wait(timeout)
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stdout(self):
+        with open(self.stdout_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def rss_kib(self):
+        with open("/proc/%d/status" % self.pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        return 0
+
+    def stop(self):
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(10)
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
