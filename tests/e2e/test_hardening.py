@@ -16,6 +16,9 @@ MIB = 1024  # kiB
 # A program built with AddressSanitizer keeps freed memory in quarantine on purpose, so its
 # resident size grows with any churn: the "no growth" bounds hold for normal builds only.
 SANITIZED = os.environ.get("TECLANDIA_SANITIZED") == "1"
+# Laying out a megabyte-long line takes about a second in a normal build; under AddressSanitizer,
+# which takes over every allocation of Qt's text layout and copies on each realloc, up to a minute.
+PASTE_SECONDS = 180 if SANITIZED else 10
 
 
 def report(what, **figures):
@@ -72,11 +75,11 @@ class FloodTest(ProgramCase):
             t = time.monotonic()
             d.key("ctrl+v")
             field = self.a.field(1)
-            d.wait_until(lambda: field.char_count == len(big), 10, 0.1,
+            d.wait_until(lambda: field.char_count == len(big), PASTE_SECONDS, 0.1,
                          "the pasted megabyte in field 1")
             pasted = time.monotonic() - t
             d.key("z")
-            self.a.wait_focus("text", "Linha 2", timeout=10)
+            self.a.wait_focus("text", "Linha 2", timeout=PASTE_SECONDS)
             self.assertEqual(field.char_count, len(big) + 1)
             self.assertFalse(field.enabled)
             rss.append(self.program.rss_kib())
