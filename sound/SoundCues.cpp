@@ -20,10 +20,15 @@ std::string_view SoundFolder() {
     return TECLANDIA_SOUND_FOLDER;
 }
 
-std::string CuePath(TSoundCue cue) {
-    std::string path{SoundFolder()};
-    path += CueFileName(cue);
-    return path;
+const std::string& CuePath(TSoundCue cue) {
+    static const std::array<std::string, SoundCueCount> paths = [] {
+        std::array<std::string, SoundCueCount> built;
+        for (std::size_t i = 0; i < built.size(); ++i) {
+            built[i] = std::string(SoundFolder()) + std::string(CueFileNames[i]);
+        }
+        return built;
+    }();
+    return paths.at(static_cast<std::size_t>(cue));
 }
 
 void SetSoundPlayer(TSoundPlayer* player) noexcept {

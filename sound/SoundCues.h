@@ -19,8 +19,9 @@ std::string_view CueFileName(TSoundCue cue);
 // program is built and is never read from a setting, the environment or the program's place.
 std::string_view SoundFolder();
 
-// SoundFolder() followed directly by the cue's file name.
-std::string CuePath(TSoundCue cue);
+// SoundFolder() followed directly by the cue's file name; built once, so that a key's request
+// allocates nothing.
+const std::string& CuePath(TSoundCue cue);
 
 // Whatever plays a cue file. Play hands the path over and returns at once; it never throws and
 // never reports whether the sound was heard. A newer request cuts off the one still playing.

@@ -17,10 +17,6 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
     Panels[0]->setText(QStringLiteral("TECLANDIA 1.0"));
 }
 
-QString TStatusBar::PanelText(int panel) const {
-    return Panels[panel]->text();
-}
-
 void TStatusBar::SetPanelText(int panel, const QString& text) {
     Panels[panel]->setText(text);
 }

@@ -11,7 +11,6 @@ class TStatusBar : public QStatusBar {
 public:
     explicit TStatusBar(QWidget* parent);
 
-    QString PanelText(int panel) const;
     void SetPanelText(int panel, const QString& text);
 
 protected:

@@ -1,6 +1,7 @@
 // teclandiaP: start-up and the event loop.
 
 #include "AppIcon.h"
+#include "CanberraPlayer.h"
 #include "StartUp.h"
 #include "Unit2.h"
 #include "teclandiaU.h"
@@ -8,10 +9,6 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-
-#if TECLANDIA_HAS_PLAYBACK
-#include "CanberraPlayer.h"
-#endif
 
 namespace {
 
@@ -34,10 +31,8 @@ int main(int argc, char* argv[]) {
     // program file's.
     QGuiApplication::setDesktopFileName(QStringLiteral("br.com.teclandia.Teclandia"));
 
-#if TECLANDIA_HAS_PLAYBACK
     TCanberraPlayer player;
     SetSoundPlayer(&player);
-#endif
 
     // Created first, so closing it ends the program.
     TForm1 Form1;

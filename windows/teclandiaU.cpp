@@ -28,6 +28,12 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Labels grow and shrink with their text; their left and top edges stay put.
+void SetLabelText(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->adjustSize();
+}
+
 QLabel* MakeLabel(QWidget* parent, const char* name, QPoint topLeft, const QFont& font,
                   const QColor& colour, const QString& text) {
     auto* label = new QLabel(parent);
@@ -38,15 +44,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, QPoint topLeft, const QFont
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     label->move(topLeft);
-    label->setText(text);
-    label->adjustSize();
+    SetLabelText(label, text);
     return label;
-}
-
-// Labels grow and shrink with their text; their left and top edges stay put.
-void SetLabelText(QLabel* label, const QString& text) {
-    label->setText(text);
-    label->adjustSize();
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
@@ -61,11 +60,11 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-TTypingField* MakeField(QWidget* parent, int n) {
+TTypingField* MakeField(QWidget* parent, int n, const QFont& font) {
     auto* field = new TTypingField(parent);
     field->setObjectName(QStringLiteral("Edit%1").arg(n));
     field->setAccessibleName(QStringLiteral("Linha %1").arg(n));
-    field->setFont(DesignFont(ArialFace, 16));
+    field->setFont(font);
     field->setGeometry(88, 64 + 32 * (n - 1), 465, 26);
     return field;
 }
@@ -95,10 +94,10 @@ void TForm1::CreateControls() {
     const QFont arial16 = DesignFont(ArialFace, 16);
     const QFont arial16Bold = DesignFont(ArialFace, 16, true);
 
-    Edit1 = MakeField(this, 1);
+    Edit1 = MakeField(this, 1, arial16);
     Label1 = MakeLabel(this, "Label1", {72, 280}, arial16Bold, Red, {});
     Button1 = MakeButton(this, "Button1", QStringLiteral("Sair"), {400, 280, 97, 41});
-    Edit2 = MakeField(this, 2);
+    Edit2 = MakeField(this, 2, arial16);
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -121,12 +120,12 @@ void TForm1::CreateControls() {
 
     Label2 = MakeLabel(this, "Label2", {96, 24}, arial16, Navy,
                        QStringLiteral("CLICK NO BOTÃO AO LADO PARA ESCOLHER A AULA"));
-    Edit3 = MakeField(this, 3);
+    Edit3 = MakeField(this, 3, arial16);
     Label4 = MakeLabel(this, "Label4", {184, 280}, arial16Bold, Red, {});
     Label5 = MakeLabel(this, "Label5", {16, 280}, DesignFont(WindowFace, 13), Navy,
                        QStringLiteral("TEMPO:"));
-    Edit4 = MakeField(this, 4);
-    Edit5 = MakeField(this, 5);
+    Edit4 = MakeField(this, 4, arial16);
+    Edit5 = MakeField(this, 5, arial16);
     Label8 = MakeLabel(this, "Label8", {224, 280}, DesignFont(ArialFace, 13), Navy,
                        QStringLiteral("TOQUES POR SEGUNDO"));
 
@@ -138,9 +137,7 @@ void TForm1::CreateControls() {
     Label3 = MakeLabel(this, "Label3", {184, 240}, arial16Bold, Silver,
                        QStringLiteral("www.teclandia.example"));
 
-    for (QLabel* hidden : {Label5, Label1, Label8, Label4}) {
-        hidden->hide();
-    }
+    SetResultVisible(false);
 }
 
 void TForm1::SetTabOrder() {

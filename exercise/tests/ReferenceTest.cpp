@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "ExerciseResult.h"
 #include "NullView.h"
+#include "RecordingView.h"
 #include "ReferenceFormat.h"
 #include "RegionalSettings.h"
 
@@ -15,11 +16,6 @@
 #include <random>
 
 namespace {
-
-double FinishTime = 0.0;
-double ReadFinishTime() {
-    return FinishTime;
-}
 
 float RateOf(std::int64_t keys, std::int64_t seconds) {
     return static_cast<float>(static_cast<double>(keys) / static_cast<double>(seconds));
@@ -81,14 +77,14 @@ TEST(Reference, ElapsedTextsAgreeForAnyTwoClockReadings) {
         pairs.emplace_back(start, finish);
     }
 
-    SetTimeOfDaySource(&ReadFinishTime);
+    TFakeClock clock;
     TNullView view;
     TExercise exercise;
     exercise.LineCounts = {54, 54, 54, 54, 54};
     for (const auto& [start, finish] : pairs) {
         exercise.StartTime =
             TimeOfDayAt(start.Hours, start.Minutes, start.Seconds, start.Milliseconds);
-        FinishTime = TimeOfDayAt(finish.Hours, finish.Minutes, finish.Seconds, finish.Milliseconds);
+        clock.Set(finish.Hours, finish.Minutes, finish.Seconds, finish.Milliseconds);
         const std::string expected = ReferenceElapsedText(start, finish, ":");
         try {
             const TExerciseResult result = FinishExercise(exercise, view);
@@ -99,5 +95,4 @@ TEST(Reference, ElapsedTextsAgreeForAnyTwoClockReadings) {
             ASSERT_EQ(expected, "00:00"); // fails only when no whole second has passed
         }
     }
-    SetTimeOfDaySource(nullptr);
 }

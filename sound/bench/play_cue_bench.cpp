@@ -17,8 +17,8 @@ using TClock = std::chrono::steady_clock;
 
 const std::string KeyCue = std::string(TECLANDIA_CUE_BUILD_DIR) + "/TYPE.wav";
 
-double Percentile(std::vector<double>& values, double fraction) {
-    std::sort(values.begin(), values.end());
+// values sorted in ascending order.
+double Percentile(const std::vector<double>& values, double fraction) {
     return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
@@ -38,6 +38,7 @@ void PlayReturnTime(benchmark::State& state, std::chrono::microseconds gap) {
             std::this_thread::sleep_for(gap);
         }
     }
+    std::sort(micros.begin(), micros.end());
     state.counters["p50_us"] = Percentile(micros, 0.50);
     state.counters["p99_us"] = Percentile(micros, 0.99);
     state.counters["max_us"] = micros.back();

@@ -4,11 +4,9 @@
 #include "Synth.h"
 #include "WaveFile.h"
 
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <string>
 
 namespace {
 

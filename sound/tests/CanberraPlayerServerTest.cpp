@@ -8,16 +8,10 @@
 #include "TestSounds.h"
 #include "WaveFile.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
-#include <thread>
 
 namespace {
-
-void Wait(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
 
 double Seconds(std::size_t samples) {
     return static_cast<double>(samples) / SinkRate;

@@ -5,16 +5,10 @@
 #include "OutputCapture.h"
 #include "TestSounds.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <thread>
 
 namespace {
-
-void Wait(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
 
 class CanberraPlayerWithoutServer : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // Checks the cue files the build generated, as they will be installed.
 
 #include "SoundCues.h"
+#include "TestSounds.h"
 #include "WaveFile.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 namespace {
 
@@ -24,10 +24,6 @@ const TCueFileCase CueFileCases[] = {
 
 void PrintTo(const TCueFileCase& cueCase, std::ostream* out) {
     *out << CueFileName(cueCase.Cue);
-}
-
-std::filesystem::path BuiltCuePath(TSoundCue cue) {
-    return std::filesystem::path(TECLANDIA_CUE_BUILD_DIR) / std::string(CueFileName(cue));
 }
 
 double Rms(const std::vector<std::int16_t>& samples) {
@@ -80,17 +76,14 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCues, CueFileTest, ::testing::ValuesIn(CueFile
 
 TEST(CueFiles, GeneratorIsDeterministic) {
     // Run the generator again into a scratch folder: the bytes must not change between builds.
-    char folder[] = "/tmp/teclandia-cues.XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::filesystem::path scratch = folder;
+    const TScratchFolder scratch;
     const std::string command =
-        std::string("\"") + TECLANDIA_MAKE_CUES + "\" \"" + scratch.string() + "\"";
+        std::string("\"") + TECLANDIA_MAKE_CUES + "\" \"" + scratch.Folder().string() + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const TCueFileCase& cueCase : CueFileCases) {
         SCOPED_TRACE(CueFileName(cueCase.Cue));
         const TWave built = ReadWave(BuiltCuePath(cueCase.Cue));
-        const TWave again = ReadWave(scratch / std::string(CueFileName(cueCase.Cue)));
+        const TWave again = ReadWave(scratch.File(std::string(CueFileName(cueCase.Cue))));
         EXPECT_EQ(built.Samples, again.Samples);
     }
-    std::filesystem::remove_all(scratch);
 }

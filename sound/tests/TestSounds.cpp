@@ -3,11 +3,13 @@
 #include "WaveFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <numbers>
 #include <stdexcept>
 #include <stdlib.h>
+#include <thread>
 #include <vector>
 
 TScratchFolder::TScratchFolder() {
@@ -43,4 +45,8 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 std::string BuiltCuePath(TSoundCue cue) {
     return std::string(TECLANDIA_CUE_BUILD_DIR) + "/" + std::string(CueFileName(cue));
+}
+
+void Wait(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }

@@ -29,4 +29,8 @@ void WriteTone(const std::string& path, double frequency, double seconds);
 // Writes the bytes as they are.
 void WriteBytes(const std::string& path, const std::string& bytes);
 
+// A cue file as the build wrote it, before installing.
 std::string BuiltCuePath(TSoundCue cue);
+
+// Lets the player's thread and the sound server get on with it.
+void Wait(double seconds);

@@ -1,8 +1,6 @@
 // An exercise through the window: a whole lesson typed to its result, the lock of the last line,
 // the error box of both failures and where the focus goes after it, and when leaving line 5 counts.
 
-#include "Clock.h"
-#include "ExerciseResult.h"
 #include "Lessons.h"
 #include "MainWindowFixture.h"
 

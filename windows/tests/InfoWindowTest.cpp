@@ -1,22 +1,20 @@
 // The information window: its design, its keys, where it opens, and the way back to the main
 // window.
 
-#include "Clock.h"
-#include "RegionalSettings.h"
-#include "TestSupport.h"
+#include "MainWindowFixture.h"
 #include "Unit2.h"
-#include "teclandiaU.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
 
-class TInfoWindowTest : public QObject {
+// Most cases need only the information window; the main window is set up by those that open it
+// from there.
+class TInfoWindowTest : public QObject, private TMainWindowFixture {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -46,9 +44,8 @@ void TInfoWindowTest::init() {
 }
 
 void TInfoWindowTest::cleanup() {
+    TearDown();
     Form2.reset();
-    SetTimeOfDaySource(nullptr);
-    SetSoundPlayer(nullptr);
 }
 
 void TInfoWindowTest::ShowAndWait() {
@@ -186,11 +183,9 @@ void TInfoWindowTest::opensAtDesignedPlaceThenWhereLeft() {
 }
 
 void TInfoWindowTest::informacoesIsModalAndGetsTheFocusBack() {
-    TForm1 form1;
-    form1.SetInfoWindow(Form2.get());
-    form1.ShowCentred();
-    QVERIFY(QTest::qWaitForWindowActive(&form1));
-    auto* button2 = form1.findChild<QPushButton*>("Button2");
+    SetUp();
+    Form->SetInfoWindow(Form2.get());
+    auto* button2 = Control<QPushButton>("Button2");
 
     bool wasModal = false;
     QWidget* focusInside = nullptr;
@@ -208,35 +203,28 @@ void TInfoWindowTest::informacoesIsModalAndGetsTheFocusBack() {
     QVERIFY(!Form2->isVisible());
     QCOMPARE(Form2->frameGeometry().topLeft(), QPoint(303, 204));
     QTRY_COMPARE(QApplication::focusWidget(), button2);
-    QVERIFY(QApplication::activeWindow() == &form1);
+    QVERIFY(QApplication::activeWindow() == Form.get());
 }
 
 void TInfoWindowTest::clickOnInformacoesFromLine5FinishesFirst() {
-    TRecordingPlayer player;
-    SetSoundPlayer(&player);
-    TFakeClock::Set(16, 0, 0);
-    SetTimeOfDaySource(&TFakeClock::Read);
-    TForm1 form1;
-    SetRegionalSeparators(".", ":");
-    form1.SetInfoWindow(Form2.get());
-    form1.ShowCentred();
-    QVERIFY(QTest::qWaitForWindowActive(&form1));
-    auto* edit5 = form1.findChild<QLineEdit*>("Edit5");
-    QTest::mouseClick(edit5, Qt::LeftButton);
-    QCOMPARE(QApplication::focusWidget(), edit5);
+    SetUp();
+    Form->SetInfoWindow(Form2.get());
+    QTest::mouseClick(Edit(5), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), Edit(5));
+    // No lesson yet: the time is measured from midnight, and whole hours are dropped.
     TFakeClock::Set(16, 0, 10);
 
     std::size_t cuesWhenShown = 0;
     QTimer::singleShot(0, Form2.get(), [&] {
         QTRY_VERIFY(Form2->isVisible());
-        cuesWhenShown = player.Paths.size();
+        cuesWhenShown = Player.Paths.size();
         Form2->reject();
     });
-    QTest::mouseClick(form1.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>("Button2"), Qt::LeftButton);
 
     QCOMPARE(cuesWhenShown, std::size_t{1});
-    QVERIFY(form1.findChild<QLabel*>("Label1")->isVisible());
-    QCOMPARE(form1.findChild<QLabel*>("Label1")->text(), QStringLiteral("00:10"));
+    QVERIFY(Control<QLabel>("Label1")->isVisible());
+    QCOMPARE(Control<QLabel>("Label1")->text(), QStringLiteral("00:10"));
 }
 
 QTEST_MAIN(TInfoWindowTest)

@@ -23,6 +23,9 @@ void TMainWindowFixture::SetUp() {
 }
 
 void TMainWindowFixture::TearDown() {
+    if (!Boxes) {
+        return; // SetUp never ran
+    }
     const QList<TBoxCloser::TShown> unexpected = TakeBoxes();
     Form.reset();
     Boxes.reset();

@@ -8,8 +8,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QListView>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 

@@ -1,7 +1,6 @@
 // The typing fields: tab order, which keys count and what they insert, composed accents, paste,
 // and lengths counted in characters.
 
-#include "Clock.h"
 #include "MainWindowFixture.h"
 
 #include <QApplication>
