@@ -17,7 +17,7 @@ TEST_PACKAGES=(
   dbus at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev valgrind hyperfine
   desktop-file-utils appstream lintian file
-  dpkg-dev x11-xserver-utils
+  dpkg-dev
 )
 
 packages=("${BUILD_PACKAGES[@]}")

@@ -8,12 +8,8 @@
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 app_id="$2"
-packages=("$1"/teclandia_*.deb)
-if [[ ${#packages[@]} -ne 1 || ! -f "${packages[0]}" ]]; then
-    echo "FAIL: expected one teclandia_*.deb in $1"
-    exit 1
-fi
-deb="$(cd "$(dirname "${packages[0]}")" && pwd)/$(basename "${packages[0]}")"
+source "$here/deb.sh"
+find_deb "$1"
 
 SUDO=()
 if ((EUID != 0)); then
@@ -44,9 +40,9 @@ fail() {
     failures=$((failures + 1))
 }
 
-echo "installing $deb"
+echo "installing $DEB"
 if ! DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -q --reinstall \
-    -o DPkg::Lock::Timeout=600 "$deb" > "$1/apt-install.log" 2>&1; then
+    -o DPkg::Lock::Timeout=600 "$DEB" > "$1/apt-install.log" 2>&1; then
     cat "$1/apt-install.log"
     echo "FAIL: apt-get could not install the package"
     exit 1

@@ -3,12 +3,9 @@
 #
 #   deb_lintian.sh DEB_BUILD_DIR
 set -uo pipefail
-packages=("$1"/teclandia_*.deb)
-if [[ ${#packages[@]} -ne 1 || ! -f "${packages[0]}" ]]; then
-    echo "FAIL: expected one teclandia_*.deb in $1"
-    exit 1
-fi
-report=$(lintian --display-level '>=pedantic' "${packages[0]}" 2>&1)
+source "$(dirname "$0")/deb.sh"
+find_deb "$1"
+report=$(lintian --display-level '>=pedantic' "$DEB" 2>&1)
 status=$?
 echo "$report"
 errors=$(grep -c '^E: ' <<< "$report")
