@@ -55,10 +55,6 @@ class Node:
     def char_count(self):
         return self._fresh().queryText().characterCount
 
-    @property
-    def caret(self):
-        return self._fresh().queryText().caretOffset
-
     def extents(self):
         e = self._fresh().queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         return e.x, e.y, e.width, e.height
@@ -79,23 +75,23 @@ class Node:
         acc = self._fresh()
         return [Node(acc.getChildAtIndex(i)) for i in range(acc.childCount)]
 
-    def walk(self, skip_roles=("list",)):
+    def walk(self):
+        """This node and those below it, depth first; the entries of a list are left out."""
         stack = [self]
         while stack:
             node = stack.pop(0)
             yield node
             try:
-                if node.role in skip_roles:
+                if node.role == "list":
                     continue
                 stack[0:0] = node.children()
             except Exception:
                 continue
 
-    def find(self, role, name=None, showing_only=False):
+    def find(self, role, name=None):
         for node in self.walk():
             if node.role == role and (name is None or node.name == name):
-                if not showing_only or node.showing:
-                    return node
+                return node
         return None
 
     def __repr__(self):
@@ -130,8 +126,9 @@ class A11y:
                 return w
         return None
 
-    def main(self):
-        return wait_until(lambda: self.window(WINDOW_TITLE), 10, message="main window in the tree")
+    def main(self, timeout=10):
+        return wait_until(lambda: self.window(WINDOW_TITLE), timeout,
+                          message="main window in the tree")
 
     def field(self, n):
         if n not in self._fields:
@@ -200,7 +197,8 @@ class A11y:
 
     def wait_focus(self, role, name, timeout=5):
         return wait_until(lambda: self.focused_name() == (role, name), timeout,
-                          message="focus on %s %r (now %r)" % (role, name, self.focused_name()))
+                          message=lambda: "focus on %s %r (now %r)" % (role, name,
+                                                                       self.focused_name()))
 
     def dialog_text(self, window):
         """The labels of a message box or dialog, joined by newlines."""

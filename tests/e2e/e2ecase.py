@@ -1,6 +1,5 @@
 """A test case with a fresh program and a recorder of the sink for every test."""
 
-import os
 import time
 import unittest
 
@@ -27,10 +26,21 @@ class ProgramCase(unittest.TestCase):
         self.rec = d.Recorder().start() if self.record else None
         self.program = d.Program(lang=self.lang, env=self.env).start()
         self.addCleanup(self._finish)
-        self.program.ready()
-        self.a = self.program.a11y
-        self.wid = self.program.wid
+        self._attach(self.program.ready())
+
+    def _attach(self, program):
+        """Makes a ready program the one the test drives, with its window focused."""
+        self.program = program
+        self.a = program.a11y
+        self.wid = program.wid
         d.focus_window(self.wid)
+
+    def restart(self, **kw):
+        """Stops the program and drives a new one (Program's keywords, in the test's language).
+        The cleanup stops whichever program is current at the end."""
+        self.program.stop()
+        self.program = d.Program(lang=self.lang, **kw).start()
+        self._attach(self.program.ready())
 
     def _finish(self):
         self.program.stop()
@@ -73,7 +83,7 @@ class ProgramCase(unittest.TestCase):
     def wait_lesson(self, number):
         line, hint = d.LESSONS[number]
         d.wait_until(lambda: self.a.model_line() == line, 5,
-                     message="lesson %d's line (now %r)" % (number, self.a.model_line()))
+                     message=lambda: "lesson %d's line (now %r)" % (number, self.a.model_line()))
         self.assertEqual(self.a.status_message(), hint)
         self.a.wait_focus("text", "Linha 1")
 
@@ -84,7 +94,12 @@ class ProgramCase(unittest.TestCase):
     def wait_text(self, n, expected, timeout=10):
         field = self.a.field(n)
         d.wait_until(lambda: field.text == expected, timeout,
-                     message="field %d to hold %r (holds %r)" % (n, expected, field.text))
+                     message=lambda: "field %d to hold %r (holds %r)" % (n, expected, field.text))
+
+    def wait_result(self, timeout=5):
+        """Waits for the result row to show; returns (elapsed text, rate text, shown)."""
+        return d.wait_until(lambda: (result := self.a.result())[2] and result, timeout,
+                            message="the result row")
 
     def settle(self, seconds=0.3):
         """Lets the program handle what was sent and the sink play what it was asked to."""
@@ -100,7 +115,3 @@ class ProgramCase(unittest.TestCase):
 
     def assert_no_stderr(self):
         self.assertEqual(self.program.stderr(), "", "the program wrote to stderr")
-
-
-def app_env():
-    return {"TECLANDIA_APP": os.environ.get("TECLANDIA_APP", "")}

@@ -21,7 +21,6 @@ INFO_AT = (584, 300)
 ELAPSED_LABEL_AT = (72, 280)
 RATE_LABEL_AT = (184, 280)
 MODEL_LABEL_AT = (96, 24)
-INFO_CLOSE_AT = (325, 228)
 
 # The five feedback bands: lower bound of the rate, cue file, status message.
 BANDS = (

@@ -24,21 +24,24 @@ def sound_folder():
         os.path.dirname(os.path.dirname(app_path())), "share", "teclandia", "som")
 
 
+def environment(base, changes):
+    """A copy of the environment base with changes made: a value of None removes the variable."""
+    env = dict(base)
+    for k, v in changes.items():
+        if v is None:
+            env.pop(k, None)
+        else:
+            env[k] = v
+    return env
+
+
 class Program:
     """One run of the installed program, started with accessibility on."""
 
-    def __init__(self, lang="pt_BR.UTF-8", env=None, prefix=(), clean_env=False):
+    def __init__(self, lang="pt_BR.UTF-8", env=None, prefix=()):
         self.workdir = tempfile.mkdtemp(prefix="teclandia-e2e-")
-        base = {} if clean_env else dict(os.environ)
-        base.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "LANG": lang, "LC_ALL": ""})
-        base.pop("LC_ALL")
-        if env:
-            for k, v in env.items():
-                if v is None:
-                    base.pop(k, None)
-                else:
-                    base[k] = v
-        self.env = base
+        self.env = environment(os.environ, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "LANG": lang,
+                                            "LC_ALL": None, **(env or {})})
         self.prefix = list(prefix)
         self.proc = None
         self.wid = None
@@ -46,13 +49,12 @@ class Program:
         self.stdout_path = os.path.join(self.workdir, "stdout")
         self.stderr_path = os.path.join(self.workdir, "stderr")
 
-    def start(self, wait_window=True, timeout=30):
+    def start(self, timeout=30):
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen(self.prefix + [app_path()], env=self.env,
                                          cwd=self.workdir, stdout=out, stderr=err,
                                          stdin=subprocess.DEVNULL)
-        if wait_window:
-            self.wid = wait_until(self._main_window, timeout, 0.1, "the TECLANDIA window")
+        self.wid = wait_until(self._main_window, timeout, 0.1, "the TECLANDIA window")
         return self
 
     def _main_window(self):
@@ -73,8 +75,11 @@ class Program:
         return self._a11y
 
     def ready(self, timeout=20):
-        """Waits until the window is mapped, in the tree and has the focus in a field."""
-        self.a11y.main()
+        """Waits until the program is on the accessibility bus with its window in the tree, and a
+        control has the focus: each step within timeout."""
+        if self._a11y is None:
+            self._a11y = A11y(self.pid, timeout)
+        self._a11y.main(timeout=timeout)
         wait_until(lambda: self.a11y.focused() is not None, timeout, message="a focused control")
         return self
 
@@ -86,10 +91,6 @@ class Program:
 
     def stderr(self):
         with open(self.stderr_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-
-    def stdout(self):
-        with open(self.stdout_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
 
     def rss_kib(self):
@@ -104,9 +105,3 @@ class Program:
             self.proc.kill()
             self.proc.wait(10)
         shutil.rmtree(self.workdir, ignore_errors=True)
-
-    def __enter__(self):
-        return self.start()
-
-    def __exit__(self, *exc):
-        self.stop()

@@ -2,6 +2,7 @@
 can stop while the program runs."""
 
 import array
+import functools
 import math
 import os
 import shutil
@@ -24,8 +25,11 @@ class Recorder:
         self.device = device
         self.env = env
         self.proc = None
-        self.chunks = []
         self.thread = None
+        self.lock = threading.Lock()
+        self.data = bytearray()  # what was read so far, 16-bit samples
+        # Sample 0's time: the earliest that the reads allow (each read, at the time it returns,
+        # holds everything up to then).
         self.t0 = None
 
     def start(self):
@@ -45,10 +49,16 @@ class Recorder:
             data = os.read(fd, 4096)
             if not data:
                 break
-            self.chunks.append((time.monotonic(), data))
+            read_at = time.monotonic()
+            with self.lock:
+                self.data += data
+                est = read_at - (len(self.data) // 2) / SAMPLE_RATE
+                if self.t0 is None or est < self.t0:
+                    self.t0 = est
 
     def sample_count(self):
-        return sum(len(d) for _, d in list(self.chunks)) // 2
+        with self.lock:
+            return len(self.data) // 2
 
     def stop(self):
         if self.proc is not None:
@@ -59,28 +69,22 @@ class Recorder:
             self.proc = None
         return self
 
-    def samples(self):
-        raw = b"".join(d for _, d in list(self.chunks))
-        raw = raw[: len(raw) // 2 * 2]
+    def _snapshot(self):
+        """The samples so far and sample 0's time, as of one moment."""
+        with self.lock:
+            raw = self.data[: len(self.data) // 2 * 2]
+            t0 = self.t0
         a = array.array("h")
         a.frombytes(raw)
-        # Sample 0's time: the earliest that the reads allow.
-        total = 0
-        t0 = None
-        for t, d in list(self.chunks):
-            total += len(d) // 2
-            est = t - total / SAMPLE_RATE
-            t0 = est if t0 is None else min(t0, est)
-        self.t0 = t0 if t0 is not None else time.monotonic()
-        return a
+        return a, (t0 if t0 is not None else time.monotonic())
 
-    def now_index(self):
-        return self.sample_count()
+    def samples(self):
+        return self._snapshot()[0]
 
     def bursts(self, threshold=150, gap=0.012, since=None):
         """Stretches of sound: [(start time, end time, peak)], split at silences longer than gap."""
-        a = self.samples()
-        first = 0 if since is None else max(0, int((since - self.t0) * SAMPLE_RATE))
+        a, t0 = self._snapshot()
+        first = 0 if since is None else max(0, int((since - t0) * SAMPLE_RATE))
         gap_n = int(gap * SAMPLE_RATE)
         out = []
         start = last = None
@@ -99,22 +103,19 @@ class Recorder:
                 peak = max(peak, v)
         if start is not None:
             out.append((start, last, peak))
-        return [(self.t0 + s / SAMPLE_RATE, self.t0 + e / SAMPLE_RATE, p) for s, e, p in out]
-
-    def loud_between(self, t_from, t_to, threshold=150):
-        a = self.samples()
-        i0 = max(0, int((t_from - self.t0) * SAMPLE_RATE))
-        i1 = min(len(a), int((t_to - self.t0) * SAMPLE_RATE))
-        return any(abs(a[i]) > threshold for i in range(i0, i1))
+        return [(t0 + s / SAMPLE_RATE, t0 + e / SAMPLE_RATE, p) for s, e, p in out]
 
     def segment(self, t_from, t_to=None):
-        a = self.samples()
-        i0 = max(0, int((t_from - self.t0) * SAMPLE_RATE))
-        i1 = len(a) if t_to is None else min(len(a), int((t_to - self.t0) * SAMPLE_RATE))
+        a, t0 = self._snapshot()
+        i0 = max(0, int((t_from - t0) * SAMPLE_RATE))
+        i1 = len(a) if t_to is None else min(len(a), int((t_to - t0) * SAMPLE_RATE))
         return a[i0:i1]
 
 
-def envelope(samples, rate, window=0.01):
+ENVELOPE_WINDOW = 0.01  # seconds
+
+
+def envelope(samples, rate, window=ENVELOPE_WINDOW):
     n = max(1, int(rate * window))
     out = []
     for i in range(0, len(samples) - n + 1, n):
@@ -165,14 +166,23 @@ def identify_cue(recorded, names=CUE_FILES[1:], folder=None, seconds=1.0):
     rec = envelope(_trim_leading(recorded), SAMPLE_RATE)
     scores = {}
     for name in names:
-        a, rate = read_wav(os.path.join(folder, name))
-        ref = envelope(_trim_leading(a), rate)[:int(seconds * 100)]
+        ref = _cue_envelope(folder, name, seconds)
         best = -1.0
         for shift in range(0, 51):
             best = max(best, _correlation(rec[shift:shift + len(ref)], ref))
         scores[name] = round(best, 3)
     name = max(scores, key=scores.get)
     return name, scores[name], scores
+
+
+@functools.lru_cache(maxsize=None)
+def _cue_envelope(folder, name, seconds):
+    """The loudness envelope of a cue file's first seconds from its first audible sample (read
+    once per test process: the installed cues do not change while a test compares with them)."""
+    a, rate = read_wav(os.path.join(folder, name))
+    windows = int(seconds * round(1 / ENVELOPE_WINDOW))
+    per_window = max(1, int(rate * ENVELOPE_WINDOW))
+    return tuple(envelope(_trim_leading(a)[:windows * per_window], rate))
 
 
 def wav_seconds(name, folder=None):

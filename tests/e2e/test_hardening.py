@@ -5,6 +5,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -165,8 +166,7 @@ class BrokenCuesTest(ProgramCase):
                 rec = d.Recorder().start()
                 program = d.Program(lang="C.UTF-8").start().ready()
                 try:
-                    self.program, self.a, self.wid = program, program.a11y, program.wid
-                    d.focus_window(self.wid)
+                    self._attach(program)
                     started = time.monotonic()
                     self.pick_lesson_by_mouse(2)
                     time.sleep(1.1)
@@ -174,9 +174,7 @@ class BrokenCuesTest(ProgramCase):
                     for n in range(1, 6):
                         d.type_text(line, delay=8)
                         self.wait_text(n, line)
-                    elapsed, rate, shown = d.wait_until(
-                        lambda: self.a.result()[2] and self.a.result(), 10,
-                        message="the result row")
+                    elapsed, rate, shown = self.wait_result(10)
                     self.assertEqual(self.a.status_message(),
                                      d.band_for(270, d.elapsed_seconds(elapsed))[2])
                     self.assertLess(time.monotonic() - started, 60)
@@ -214,13 +212,10 @@ class NoDisplayTest(unittest.TestCase):
                  ("Wayland socket nobody serves", {"WAYLAND_DISPLAY": "wayland-teclandia-none"})]
         for label, extra in cases:
             with self.subTest(case=label):
-                env = dict(os.environ)
-                for k, v in {**unset, **extra}.items():
-                    if v is None:
-                        env.pop(k, None)
-                    else:
-                        env[k] = v
-                work = self.enterContext(_TempDir())
+                env = d.environment(os.environ, {**unset, **extra})
+                work = self.enterContext(
+                    tempfile.TemporaryDirectory(prefix="teclandia-nodisplay-",
+                                                ignore_cleanup_errors=True))
                 r = subprocess.run([d.app_path()], env=env, cwd=work, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
                 err = r.stderr.decode("utf-8", "replace")
@@ -229,16 +224,6 @@ class NoDisplayTest(unittest.TestCase):
                                    % (r.returncode, err))
                 self.assertRegex(err.lower(), "display", err)
                 self.assertEqual(os.listdir(work), [], "files left behind (a core dump?)")
-
-
-class _TempDir:
-    def __enter__(self):
-        import tempfile
-        self.path = tempfile.mkdtemp(prefix="teclandia-nodisplay-")
-        return self.path
-
-    def __exit__(self, *exc):
-        shutil.rmtree(self.path, ignore_errors=True)
 
 
 if __name__ == "__main__":

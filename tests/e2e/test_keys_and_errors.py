@@ -173,11 +173,7 @@ class ErrorBoxTest(ProgramCase):
                 self.a.wait_focus("push button", "Informações")
                 self.assertEqual(self.a.field(5).text, typed)
                 # Back to a fresh selector for the next case.
-                self.program.stop()
-                self.program = d.Program(lang=self.lang).start().ready()
-                self.a = self.program.a11y
-                self.wid = self.program.wid
-                d.focus_window(self.wid)
+                self.restart()
 
     def self_check_fast(self, t, tabbed):
         if tabbed - t > 0.9:

@@ -38,7 +38,7 @@ class LessonCase(ProgramCase):
             self.assertEqual(self.a.field(n + 1).text, "")
         else:
             d.wait_until(lambda: self.a.focused_name() in NOBODY_FOCUSED, 5,
-                         message="no control focused (now %r)" % (self.a.focused_name(),))
+                         message=lambda: "no control focused (now %r)" % (self.a.focused_name(),))
 
     def type_exercise(self, number, started, dead_keys):
         """Types all five lines of the lesson picked at `started`; checks the result row, the
@@ -49,8 +49,7 @@ class LessonCase(ProgramCase):
             self.type_line(n, line, dead_keys)
         finished = self.last_key_sent
 
-        elapsed, rate, shown = d.wait_until(lambda: self.a.result()[2] and self.a.result(), 5,
-                                            message="the result row")
+        elapsed, rate, shown = self.wait_result(5)
         self.assertEqual(self.a.result_captions_showing(), [True, True])
         seconds = d.elapsed_seconds(elapsed)
         # The program timed from the pick to the 55th key of line 5.
@@ -136,8 +135,7 @@ class SeparatorTest(LessonCase):
         time.sleep(max(0.0, 2.3 - (time.monotonic() - picked)))
         d.key("Tab")
         self.a.wait_focus("push button", "Informações")
-        elapsed, rate, shown = d.wait_until(lambda: self.a.result()[2] and self.a.result(), 5,
-                                            message="the result row")
+        elapsed, rate, shown = self.wait_result(5)
         seconds = d.elapsed_seconds(elapsed)
         self.assertIn(seconds, (2, 3))
         self.assertEqual(rate, d.rate_text(53, seconds, "."))

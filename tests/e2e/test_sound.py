@@ -30,7 +30,7 @@ class ClickTest(ProgramCase):
         time.sleep(1.3)
         tab = time.monotonic()
         d.key("Tab")
-        d.wait_until(lambda: self.a.result()[2], 5, message="the result row")
+        self.wait_result(5)
         self.assertEqual(self.a.status_message(), d.BANDS[0][2])
         time.sleep(0.6)
         d.key("shift+Tab")  # back into field 5: entering raises nothing
@@ -63,8 +63,7 @@ class BandCueTest(ProgramCase):
                 time.sleep(max(0.0, 2.45 - (time.monotonic() - picked)))
                 tab = time.monotonic()
                 d.key("Tab")
-                elapsed, rate, _ = d.wait_until(lambda: self.a.result()[2] and self.a.result(),
-                                                5, message="the result row")
+                elapsed, rate, _ = self.wait_result(5)
                 seconds = d.elapsed_seconds(elapsed)
                 self.assertIn(seconds, (2, 3), elapsed)
                 _, cue, message = d.band_for(keys, seconds)
@@ -99,8 +98,7 @@ class NoServerTest(ProgramCase):
         for n in range(1, 6):
             d.type_text(line, delay=8)
             self.wait_text(n, line)
-        elapsed, rate, shown = d.wait_until(lambda: self.a.result()[2] and self.a.result(), 5,
-                                            message="the result row")
+        elapsed, rate, shown = self.wait_result(5)
         self.assertEqual(self.a.status_message(), d.band_for(270, d.elapsed_seconds(elapsed))[2])
 
     def test_server_stopped_while_running(self):
@@ -122,11 +120,7 @@ class NoServerTest(ProgramCase):
         self.assert_no_stderr()
 
     def test_no_server_from_the_start(self):
-        self.program.stop()
-        self.program = d.Program(env={"PULSE_SERVER": "unix:/nonexistent/native"}).start().ready()
-        self.a = self.program.a11y
-        self.wid = self.program.wid
-        d.focus_window(self.wid)
+        self.restart(env={"PULSE_SERVER": "unix:/nonexistent/native"})
         started = time.monotonic()
         self.type_exercise(1)
         self.assertLess(time.monotonic() - started, 60, "typing was held up")

@@ -85,10 +85,10 @@ class MemcheckTest(unittest.TestCase):
         self.assertIn("ERROR SUMMARY", log, "memcheck did not finish its report")
         ours = our_source_files()
         self.assertIn("teclandiaU.cpp", ours)
-        for head, frames in definite_leaks(log):
+        records = definite_leaks(log)
+        for head, frames in records:
             self.assertTrue(frames, "no stack read for: " + head)
-        leaks = [(head, frames) for head, frames in definite_leaks(log)
-                 if allocated_by_us(frames, ours)]
+        leaks = [(head, frames) for head, frames in records if allocated_by_us(frames, ours)]
         summary = re.search(r"definitely lost: [\d,]+ bytes in [\d,]+ blocks", log)
         print("\n[figures] memcheck: %s; records of ours: %d"
               % (summary.group(0) if summary else "no leaks", len(leaks)))

@@ -69,9 +69,10 @@ class InfoWindowTest(ProgramCase):
         wid = d.wait_until(lambda: d.find_windows(INFO_REGEX, self.program.pid), 5,
                            message="the information window on the screen")[0]
         # The close button is the only control there that takes the focus.
-        d.wait_until(lambda: self.a.focused() is not None and self.a.focused().role == "push button"
-                     and self.a.focused().name not in ("Sair", "Informações"), 5,
-                     message="the focus on the close button (now %r)" % (self.a.focused_name(),))
+        d.wait_until(lambda: (node := self.a.focused()) is not None and node.role == "push button"
+                     and node.name not in ("Sair", "Informações"), 5,
+                     message=lambda: "the focus on the close button (now %r)"
+                     % (self.a.focused_name(),))
         return info, wid
 
     def assert_closed(self):
@@ -157,12 +158,7 @@ class ExitTest(ProgramCase):
         for i, (label, act) in enumerate(self.ways()):
             with self.subTest(way=label):
                 if i:
-                    self.program.stop()
-                    self.program = type(self.program)(lang=self.lang).start()
-                    self.program.ready()
-                    self.a = self.program.a11y
-                    self.wid = self.program.wid
-                    d.focus_window(self.wid)
+                    self.restart()
                 act()
                 self.assertEqual(self.program.wait(15), 0)
                 self.assert_no_stderr()

@@ -3,13 +3,14 @@
 import time
 
 
-
 class ProgramEnded(AssertionError):
     """Raised by a wait that can never succeed: the program is gone."""
 
 
 def wait_until(predicate, timeout=10.0, interval=0.05, message="condition"):
-    """Polls predicate until it returns a true value, which is returned; fails after timeout."""
+    """Polls predicate until it returns a true value, which is returned; fails after timeout.
+    message names what was awaited: a text, or a callable that writes it when the wait fails
+    (so that it can tell the state at that moment)."""
     deadline = time.monotonic() + timeout
     last = None
     while True:
@@ -24,5 +25,14 @@ def wait_until(predicate, timeout=10.0, interval=0.05, message="condition"):
                 return last
         if time.monotonic() >= deadline:
             raise AssertionError("timed out after %.1f s waiting for %s (last: %r)"
-                                 % (timeout, message, last))
+                                 % (timeout, _describe(message), last))
         time.sleep(interval)
+
+
+def _describe(message):
+    if not callable(message):
+        return message
+    try:
+        return message()
+    except Exception as exc:  # the state it reads may be gone by now
+        return "(what was awaited could not be described: %r)" % (exc,)
