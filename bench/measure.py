@@ -472,6 +472,12 @@ def ratio_text(program, baseline):
     return "%.2f x" % (program / baseline)
 
 
+def compare_row(title, program_values, baseline_values, digits, goal):
+    """A table row of two medians and their ratio."""
+    p, b = statistics.median(program_values), statistics.median(baseline_values)
+    return (title, fmt(p, digits), fmt(b, digits), ratio_text(p, b), goal)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="the installed teclandia")
@@ -514,31 +520,26 @@ def main():
         start = measure_start_and_memory(xconn, [program, bare_window, text_window],
                                          args.start_runs, args.settle, args.log_dir)
         p, b, t = start[program.label], start[bare_window.label], start[text_window.label]
-        p_start, b_start = statistics.median(p["start_ms"]), statistics.median(b["start_ms"])
-        rows.append(("Start-up, exec to window mapped (median of %d), ms" % args.start_runs,
-                     fmt(p_start), fmt(b_start), ratio_text(p_start, b_start), "<= 1.2 x"))
-        t_start = statistics.median(t["start_ms"])
-        rows.append(("Start-up against a bare window showing one line of text, ms, for reference",
-                     fmt(p_start), fmt(t_start), ratio_text(p_start, t_start), "-"))
-        # Less at the mercy of other load on the machine than the wall-clock time above.
-        p_cpu, b_cpu = statistics.median(p["cpu_ms"]), statistics.median(b["cpu_ms"])
-        rows.append(("Start-up, CPU time (user + system) %.0f s after exec (median), ms, "
-                     "for reference" % args.settle,
-                     fmt(p_cpu, 0), fmt(b_cpu, 0), ratio_text(p_cpu, b_cpu), "-"))
-        p_pss, b_pss = statistics.median(p["pss_kib"]), statistics.median(b["pss_kib"])
-        rows.append(("Memory, PSS %.0f s after exec (median), KiB" % args.settle,
-                     fmt(p_pss, 0), fmt(b_pss, 0), ratio_text(p_pss, b_pss), "<= 1.2 x"))
-        t_pss = statistics.median(t["pss_kib"])
-        rows.append(("Memory, PSS against a bare window showing one line of text, KiB, "
-                     "for reference", fmt(p_pss, 0), fmt(t_pss, 0), ratio_text(p_pss, t_pss), "-"))
-        p_rss, b_rss = statistics.median(p["rss_kib"]), statistics.median(b["rss_kib"])
-        rows.append(("Memory, RSS %.0f s after exec (median), KiB, for reference" % args.settle,
-                     fmt(p_rss, 0), fmt(b_rss, 0), ratio_text(p_rss, b_rss), "-"))
-        # PSS shares the libraries' pages with every other process that maps them, so it moves
-        # with what else runs on the machine; the private pages do not.
-        p_uss, b_uss = statistics.median(p["uss_kib"]), statistics.median(b["uss_kib"])
-        rows.append(("Memory, private (USS) %.0f s after exec (median), KiB, for reference"
-                     % args.settle, fmt(p_uss, 0), fmt(b_uss, 0), ratio_text(p_uss, b_uss), "-"))
+        settle = args.settle
+        rows += [
+            compare_row("Start-up, exec to window mapped (median of %d), ms" % args.start_runs,
+                        p["start_ms"], b["start_ms"], 1, "<= 1.2 x"),
+            compare_row("Start-up against a bare window showing one line of text, ms, "
+                        "for reference", p["start_ms"], t["start_ms"], 1, "-"),
+            # Less at the mercy of other load on the machine than the wall-clock time above.
+            compare_row("Start-up, CPU time (user + system) %.0f s after exec (median), ms, "
+                        "for reference" % settle, p["cpu_ms"], b["cpu_ms"], 0, "-"),
+            compare_row("Memory, PSS %.0f s after exec (median), KiB" % settle,
+                        p["pss_kib"], b["pss_kib"], 0, "<= 1.2 x"),
+            compare_row("Memory, PSS against a bare window showing one line of text, KiB, "
+                        "for reference", p["pss_kib"], t["pss_kib"], 0, "-"),
+            compare_row("Memory, RSS %.0f s after exec (median), KiB, for reference" % settle,
+                        p["rss_kib"], b["rss_kib"], 0, "-"),
+            # PSS shares the libraries' pages with every other process that maps them, so it
+            # moves with what else runs on the machine; the private pages do not.
+            compare_row("Memory, private (USS) %.0f s after exec (median), KiB, for reference"
+                        % settle, p["uss_kib"], b["uss_kib"], 0, "-"),
+        ]
         details.append(("start-up ms, teclandia", p["start_ms"]))
         details.append(("start-up ms, bare window", b["start_ms"]))
         details.append(("start-up CPU ms, teclandia", p["cpu_ms"]))
@@ -554,11 +555,9 @@ def main():
             log("key handling at %s: %d keys, %d runs each" % (pace, keys, args.key_runs))
             cpu = measure_key_cpu(xconn, [program, bare_lineedit], args.key_runs, keys, delay,
                                   args.log_dir)
-            p_key = statistics.median(cpu[program.label])
-            b_key = statistics.median(cpu[bare_lineedit.label])
-            rows.append(("CPU per key, %d keys at %s (median of %d), ms"
-                         % (keys, pace, args.key_runs),
-                         fmt(p_key, 3), fmt(b_key, 3), ratio_text(p_key, b_key), "<= 1.5 x"))
+            rows.append(compare_row("CPU per key, %d keys at %s (median of %d), ms"
+                                    % (keys, pace, args.key_runs), cpu[program.label],
+                                    cpu[bare_lineedit.label], 3, "<= 1.5 x"))
             details.append(("CPU ms/key at %s, teclandia" % pace, cpu[program.label]))
             details.append(("CPU ms/key at %s, bare QLineEdit" % pace, cpu[bare_lineedit.label]))
 
