@@ -26,7 +26,7 @@ if command -v dpkg-buildflags > /dev/null; then
   cd - > /dev/null
 fi
 cmake -S "$source_dir" -B "$build_dir" "${generator[@]}" "${flags[@]}" \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTECLANDIA_WINDOWS=ON \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTECLANDIA_QT_FRONTEND=ON \
   -DCMAKE_INSTALL_PREFIX=/usr -DTECLANDIA_DEBIAN_PACKAGE=ON > /dev/null
 cmake --build "$build_dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 rm -f "$build_dir"/teclandia_*.deb

@@ -49,12 +49,12 @@ python=/usr/bin/python3
 echo "== Building (Release) in $build"
 mkdir -p "$build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage" \
-  -DBUILD_TESTING=ON -DTECLANDIA_WINDOWS=ON >"$build/configure.log" 2>&1 ||
+  -DBUILD_TESTING=ON -DTECLANDIA_QT_FRONTEND=ON >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log" >&2; exit 1; }
 cmake --build "$build" -j2 --target teclandia teclandia_cues teclandia_bare_window \
   teclandia_bare_lineedit teclandia_play_cue_bench
 # Only the program and its cue files: the desktop integration files play no part here.
-for part in windows sound; do
+for part in windows/qt sound; do
   cmake --install "$build/$part" >/dev/null
 done
 
