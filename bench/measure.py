@@ -15,6 +15,7 @@ import ctypes
 import json
 import os
 import platform
+import re
 import select
 import signal
 import statistics
@@ -354,6 +355,51 @@ def measure_start_and_memory(xconn, programs, runs, settle, log_dir):
             figures["cpu_ms"].append(cpu_ms)
         log("  start-up/memory run %d/%d done" % (run + 1, runs))
     return results
+
+
+def opened_before_map(xconn, program, log_dir, map_timeout=30):
+    """The files a program opens (successfully) before its window is mapped, under strace.
+
+    Returns (paths in order of first opening, number of failed opens before the map). Paths that
+    name the process (/proc/PID/...) are written /proc/PID/... so that two runs compare."""
+    trace = os.path.join(log_dir, os.path.basename(program.path) + ".openat")
+    traced = Program(program.label, "strace", program.caption,
+                     ["-f", "-ttt", "-qq", "-e", "trace=openat,open", "-o", trace,
+                      program.path] + program.args)
+    running = Running(xconn, traced, log_dir, map_timeout)
+    # The map is seen on the monotonic clock; strace stamps the wall clock.
+    mapped_wall = time.time() - (time.monotonic() - running.mapped)
+    # strace would detach on SIGTERM and leave the program running: end the program itself, the
+    # first process in the trace, and strace follows it.
+    with open(trace) as lines:
+        first = lines.readline().split()
+    if first and first[0].isdigit():
+        try:
+            os.kill(int(first[0]), signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    running.stop()
+    opened, failed = [], 0
+    pattern = re.compile(r'^\d+\s+(\d+\.\d+)\s+open(?:at)?\((?:[^,]+,\s*)?"((?:[^"\\]|\\.)*)".*'
+                         r'\)\s+=\s+(-?\d+)')
+    with open(trace) as lines:
+        for line in lines:
+            match = pattern.match(line)
+            if not match or float(match.group(1)) > mapped_wall:
+                continue
+            path = re.sub(r"^/proc/\d+/", "/proc/PID/", match.group(2))
+            if int(match.group(3)) < 0:
+                failed += 1
+            elif path not in opened:
+                opened.append(path)
+    return opened, failed
+
+
+def describe_extra_files(paths):
+    """Groups the extra paths for the report: shared libraries by name, the rest as they are."""
+    libraries = [path for path in paths if re.search(r"\.so(\.\d+)*$", path)]
+    others = [path for path in paths if path not in libraries]
+    return libraries, others
 
 
 def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
