@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTest>
 #include <memory>
 
@@ -22,6 +24,7 @@ private Q_SLOTS:
     void cleanup();
 
     void design();
+    void closeGlyphIsTheStylesLookedUpWhenFirstDrawn();
     void paragraphs_data();
     void paragraphs();
     void onlyTheCloseButtonTakesFocus();
@@ -91,6 +94,48 @@ void TInfoWindowTest::design() {
     QCOMPARE(Label("Label3")->pos(), QPoint(64, 136));
     QCOMPARE(Label("Label5")->pos(), QPoint(112, 168));
     QCOMPARE(Label("Label4")->pos(), QPoint(72, 192));
+}
+
+namespace {
+
+// The application's style, counting its look-ups of the close glyph.
+class TCountingStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (which == SP_DialogCloseButton) {
+            ++CloseLookups;
+        }
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+    mutable int CloseLookups = 0;
+};
+
+} // namespace
+
+void TInfoWindowTest::closeGlyphIsTheStylesLookedUpWhenFirstDrawn() {
+    const QString styleName = QApplication::style()->name();
+    auto* counting = new TCountingStyle(QStyleFactory::create(styleName));
+    QApplication::setStyle(counting);
+    {
+        TForm2 form;
+        QPushButton* close = form.findChild<QPushButton*>("BitBtn1");
+        QVERIFY(close);
+        // Built, laid out and asked whether it has an icon: no look-up yet.
+        QVERIFY(!close->icon().isNull());
+        QCOMPARE(counting->CloseLookups, 0);
+
+        const QImage drawn = close->icon().pixmap(18, 18).toImage();
+        close->grab();
+        QCOMPARE(counting->CloseLookups, 1);
+        const QImage stock = counting->standardIcon(QStyle::SP_DialogCloseButton, nullptr, nullptr)
+                                 .pixmap(18, 18)
+                                 .toImage();
+        QVERIFY(!stock.isNull());
+        QCOMPARE(drawn, stock);
+    }
+    QApplication::setStyle(QStyleFactory::create(styleName));
 }
 
 void TInfoWindowTest::paragraphs_data() {
