@@ -528,6 +528,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="the installed teclandia")
     parser.add_argument("--bare-window", required=True)
+    parser.add_argument("--bare-controls", required=True,
+                        help="the bare window with the main window's kinds of controls")
     parser.add_argument("--bare-lineedit", required=True)
     parser.add_argument("--play-bench", help="the sound library's Play benchmark")
     parser.add_argument("--cue", required=True, help="the installed TYPE.wav")
@@ -543,8 +545,8 @@ def main():
     parser.add_argument("--sound-spacing", type=float, default=0.15)
     parser.add_argument("--threshold", type=int, default=200,
                         help="sample level (of 32767) that counts as sound")
-    parser.add_argument("--only", default="start,keys,play,sound",
-                        help="comma-separated subset of start,keys,play,sound")
+    parser.add_argument("--only", default="start,files,keys,play,sound",
+                        help="comma-separated subset of start,files,keys,play,sound")
     args = parser.parse_args()
     only = set(args.only.split(","))
 
@@ -554,46 +556,67 @@ def main():
     # The same window with one line of text: the part of start-up that any window showing text
     # pays (the font configuration and the font database), which the empty window never loads.
     text_window = Program("bare window with text", args.bare_window, "TECLANDIA", ["--text"])
+    # The same window with the same kinds of controls: what any Qt program with this window pays.
+    bare_controls = Program("bare window with the same controls", args.bare_controls,
+                            "TECLANDIA")
     bare_lineedit = Program("bare QLineEdit", args.bare_lineedit, "TECLANDIA")
     load_before = os.getloadavg()
     began = time.monotonic()
 
     rows = []      # (figure, program, baseline, ratio, goal)
     details = []   # raw values, for the markdown file
+    extra_files = []  # markdown lines: what only the program opens before its first frame
 
     if "start" in only:
         log("start-up and memory: %d interleaved runs each" % args.start_runs)
-        start = measure_start_and_memory(xconn, [program, bare_window, text_window],
+        start = measure_start_and_memory(xconn, [program, bare_controls, bare_window, text_window],
                                          args.start_runs, args.settle, args.log_dir)
-        p, b, t = start[program.label], start[bare_window.label], start[text_window.label]
+        p, c = start[program.label], start[bare_controls.label]
+        b, t = start[bare_window.label], start[text_window.label]
         settle = args.settle
         rows += [
             compare_row("Start-up, exec to window mapped (median of %d), ms" % args.start_runs,
-                        p["start_ms"], b["start_ms"], 1, "<= 1.2 x"),
+                        p["start_ms"], c["start_ms"], 1, "<= 1.2 x"),
+            compare_row("Start-up against an empty bare window, ms, for reference",
+                        p["start_ms"], b["start_ms"], 1, "-"),
             compare_row("Start-up against a bare window showing one line of text, ms, "
                         "for reference", p["start_ms"], t["start_ms"], 1, "-"),
             # Less at the mercy of other load on the machine than the wall-clock time above.
             compare_row("Start-up, CPU time (user + system) %.0f s after exec (median), ms, "
-                        "for reference" % settle, p["cpu_ms"], b["cpu_ms"], 0, "-"),
-            compare_row("Memory, PSS %.0f s after exec (median), KiB" % settle,
-                        p["pss_kib"], b["pss_kib"], 0, "<= 1.2 x"),
-            compare_row("Memory, PSS against a bare window showing one line of text, KiB, "
-                        "for reference", p["pss_kib"], t["pss_kib"], 0, "-"),
-            compare_row("Memory, RSS %.0f s after exec (median), KiB, for reference" % settle,
-                        p["rss_kib"], b["rss_kib"], 0, "-"),
+                        "for reference" % settle, p["cpu_ms"], c["cpu_ms"], 0, "-"),
+            compare_row("Memory, RSS %.0f s after exec (median), KiB" % settle,
+                        p["rss_kib"], c["rss_kib"], 0, "<= 1.1 x"),
+            compare_row("Memory, PSS %.0f s after exec (median), KiB, for reference" % settle,
+                        p["pss_kib"], c["pss_kib"], 0, "-"),
+            compare_row("Memory, PSS against an empty bare window, KiB, for reference",
+                        p["pss_kib"], b["pss_kib"], 0, "-"),
             # PSS shares the libraries' pages with every other process that maps them, so it
             # moves with what else runs on the machine; the private pages do not.
             compare_row("Memory, private (USS) %.0f s after exec (median), KiB, for reference"
-                        % settle, p["uss_kib"], b["uss_kib"], 0, "-"),
+                        % settle, p["uss_kib"], c["uss_kib"], 0, "-"),
         ]
-        details.append(("start-up ms, teclandia", p["start_ms"]))
-        details.append(("start-up ms, bare window", b["start_ms"]))
-        details.append(("start-up CPU ms, teclandia", p["cpu_ms"]))
-        details.append(("start-up CPU ms, bare window", b["cpu_ms"]))
-        details.append(("PSS KiB, teclandia", p["pss_kib"]))
-        details.append(("PSS KiB, bare window", b["pss_kib"]))
-        details.append(("start-up ms, bare window with text", t["start_ms"]))
-        details.append(("PSS KiB, bare window with text", t["pss_kib"]))
+        for label, figures in ((program.label, p), (bare_controls.label, c),
+                               (bare_window.label, b), (text_window.label, t)):
+            details.append(("start-up ms, %s" % label, figures["start_ms"]))
+            details.append(("start-up CPU ms, %s" % label, figures["cpu_ms"]))
+            details.append(("RSS KiB, %s" % label, figures["rss_kib"]))
+            details.append(("PSS KiB, %s" % label, figures["pss_kib"]))
+
+    if "files" in only:
+        log("files opened before the first frame, under strace")
+        for warm_up in (program, bare_controls):
+            Running(xconn, warm_up, args.log_dir).stop()
+        ours, our_failed = opened_before_map(xconn, program, args.log_dir)
+        theirs, their_failed = opened_before_map(xconn, bare_controls, args.log_dir)
+        libraries, others = describe_extra_files([path for path in ours if path not in theirs])
+        extra_files += [
+            "Opened before the window is mapped (strace, successful opens): TECLANDIA %d files, "
+            "the bare window with the same controls %d; failed opens %d and %d. Opened only by "
+            "TECLANDIA:" % (len(ours), len(theirs), our_failed, their_failed), "",
+            "- libraries (%d): %s" % (len(libraries), ", ".join(
+                os.path.basename(path) for path in libraries) or "none"),
+            "- other files (%d): %s" % (len(others), ", ".join(others) or "none"),
+        ]
 
     if "keys" in only:
         for keys, delay, pace in ((args.fast_keys, 0, "full speed"),
@@ -652,12 +675,16 @@ def main():
     out.append("- Load average before/after: %.2f / %.2f; measuring took %.1f min"
                % (load_before[0], load_after[0], minutes))
     out += ["", "Baselines: start-up and memory against a bare Qt Widgets window of the same "
-            "size and caption; key handling against a bare QLineEdit window receiving the same "
+            "size and caption with the same kinds of controls (five line edits, an editable "
+            "combo box of 52 entries, labels, two buttons, a status bar), and for reference "
+            "against the empty window and one showing a line of text; key handling against a bare QLineEdit window receiving the same "
             "keys (a letter and BackSpace in turn, sent by xdotool); key to sound against a "
             "plain PulseAudio stream kept open at 10 ms, fed the same TYPE.wav. Keys for the "
             "sound timing are sent with XTest through libXtst, timestamped just before the "
             "press.", ""]
     out += lines
+    if extra_files:
+        out += ["", "## Files opened before the first frame", ""] + extra_files
     out += ["", "## Raw values", ""]
     out += ["- %s: %s" % (name, ", ".join(fmt(v, 3) if isinstance(v, float) else str(v)
                                           for v in values)) for name, values in details]
