@@ -33,6 +33,7 @@ private Q_SLOTS:
     void opensAtDesignedPlaceThenWhereLeft();
     void informacoesIsModalAndGetsTheFocusBack();
     void clickOnInformacoesFromLine5FinishesFirst();
+    void madeAtTheFirstClickThenKept();
 
 private:
     QPushButton* CloseButton() const { return Form2->findChild<QPushButton*>("BitBtn1"); }
@@ -270,6 +271,51 @@ void TInfoWindowTest::clickOnInformacoesFromLine5FinishesFirst() {
     QCOMPARE(cuesWhenShown, std::size_t{1});
     QVERIFY(Control<QLabel>("Label1")->isVisible());
     QCOMPARE(Control<QLabel>("Label1")->text(), QStringLiteral("00:10"));
+}
+
+void TInfoWindowTest::madeAtTheFirstClickThenKept() {
+    SetUp();
+    Form->MakeInfoWindowOnFirstUse();
+    // The main window's own information windows: top-level, not the one this test case made.
+    const auto infoWindows = [this] {
+        QList<TForm2*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* form = dynamic_cast<TForm2*>(widget);
+            if (form && form != Form2.get()) {
+                found.append(form);
+            }
+        }
+        return found;
+    };
+    QVERIFY(infoWindows().isEmpty());
+
+    QList<TForm2*> shown;
+    QList<QPoint> shownAt;
+    const auto clickAndClose = [&](bool moveAway) {
+        QTimer::singleShot(0, Form.get(), [&, moveAway] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            auto* form = dynamic_cast<TForm2*>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            shown.append(form);
+            shownAt.append(form->frameGeometry().topLeft());
+            QCOMPARE(form->windowTitle(), QStringLiteral("Informações sobre o programa"));
+            if (moveAway) {
+                form->move(120, 80);
+            }
+            form->findChild<QPushButton*>("BitBtn1")->click();
+        });
+        QTest::mouseClick(Control<QPushButton>("Button2"), Qt::LeftButton);
+    };
+    clickAndClose(true);
+    clickAndClose(false);
+
+    // Pointers only compared: a window that was not kept may be gone.
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown[1] == shown[0]);
+    QCOMPARE(infoWindows().size(), 1);
+    QVERIFY(infoWindows().first() == shown[0]);
+    QCOMPARE(shownAt, (QList<QPoint>{QPoint(303, 204), QPoint(120, 80)}));
+    QVERIFY(!shown[0]->isVisible());
 }
 
 QTEST_MAIN(TInfoWindowTest)
