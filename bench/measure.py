@@ -154,6 +154,23 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
 
 
+def cpu_on_core_ms(pid):
+    """Time every thread of the process has run on a core, in ms, from the scheduler's
+    nanosecond counts: fine enough to time start-up, which the clock ticks above are not. Threads
+    that already ended are not counted."""
+    total = 0
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (pid, task)) as schedstat:
+                    total += int(schedstat.read().split()[0])
+            except (OSError, IndexError, ValueError):
+                pass
+    except OSError:
+        return None
+    return total / 1e6
+
+
 class Program:
     def __init__(self, label, path, caption, args=()):
         self.label = label
@@ -172,6 +189,9 @@ class Running:
         self.process = subprocess.Popen([program.path] + program.args, stdin=subprocess.DEVNULL,
                                         stdout=self.log, stderr=self.log)
         self.mapped, self.window = xconn.wait_for_map(program.caption, map_timeout)
+        # What it took on the cores to get there; unlike the wall-clock time, this hardly moves
+        # with other load on the machine.
+        self.cpu_at_map_ms = cpu_on_core_ms(self.process.pid)
         if self.mapped is None:
             self.stop()
             raise RuntimeError("%s: no window %r within %d s (log in %s)"
@@ -335,7 +355,7 @@ class PlainStream:
 def measure_start_and_memory(xconn, programs, runs, settle, log_dir):
     """Exec to the window mapped, and PSS `settle` seconds after exec; interleaved runs."""
     results = {program.label: {"start_ms": [], "pss_kib": [], "rss_kib": [], "uss_kib": [],
-                                   "cpu_ms": []}
+                                   "cpu_ms": [], "cpu_map_ms": []}
                for program in programs}
     for warm_up in programs:  # fills the page cache and starts the accessibility bus
         Running(xconn, warm_up, log_dir).stop()
@@ -353,6 +373,8 @@ def measure_start_and_memory(xconn, programs, runs, settle, log_dir):
             figures["rss_kib"].append(rss)
             figures["uss_kib"].append(uss)
             figures["cpu_ms"].append(cpu_ms)
+            if running.cpu_at_map_ms is not None:
+                figures["cpu_map_ms"].append(running.cpu_at_map_ms)
         log("  start-up/memory run %d/%d done" % (run + 1, runs))
     return results
 
@@ -582,6 +604,8 @@ def main():
             compare_row("Start-up against a bare window showing one line of text, ms, "
                         "for reference", p["start_ms"], t["start_ms"], 1, "-"),
             # Less at the mercy of other load on the machine than the wall-clock time above.
+            compare_row("Start-up, CPU time of all threads until the window is mapped (median), "
+                        "ms", p["cpu_map_ms"], c["cpu_map_ms"], 1, "-"),
             compare_row("Start-up, CPU time (user + system) %.0f s after exec (median), ms, "
                         "for reference" % settle, p["cpu_ms"], c["cpu_ms"], 0, "-"),
             compare_row("Memory, RSS %.0f s after exec (median), KiB" % settle,
@@ -598,6 +622,7 @@ def main():
         for label, figures in ((program.label, p), (bare_controls.label, c),
                                (bare_window.label, b), (text_window.label, t)):
             details.append(("start-up ms, %s" % label, figures["start_ms"]))
+            details.append(("start-up CPU ms until mapped, %s" % label, figures["cpu_map_ms"]))
             details.append(("start-up CPU ms, %s" % label, figures["cpu_ms"]))
             details.append(("RSS KiB, %s" % label, figures["rss_kib"]))
             details.append(("PSS KiB, %s" % label, figures["pss_kib"]))
