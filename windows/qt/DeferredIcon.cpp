@@ -11,7 +11,7 @@ namespace {
 class TDeferredStandardIconEngine : public QIconEngine {
 public:
     TDeferredStandardIconEngine(const QWidget* owner, QStyle::StandardPixmap which)
-        : Owner(const_cast<QWidget*>(owner)), Which(which) {}
+        : Owner(owner), Which(which) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
@@ -46,7 +46,7 @@ private:
         return Looked;
     }
 
-    QPointer<QWidget> Owner;
+    QPointer<const QWidget> Owner;
     QStyle::StandardPixmap Which;
     bool Resolved = false;
     QIcon Looked;
