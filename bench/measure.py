@@ -15,6 +15,7 @@ import ctypes
 import json
 import os
 import platform
+import re
 import select
 import signal
 import statistics
@@ -153,6 +154,23 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
 
 
+def cpu_on_core_ms(pid):
+    """Time every thread of the process has run on a core, in ms, from the scheduler's
+    nanosecond counts: fine enough to time start-up, which the clock ticks above are not. Threads
+    that already ended are not counted."""
+    total = 0
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (pid, task)) as schedstat:
+                    total += int(schedstat.read().split()[0])
+            except (OSError, IndexError, ValueError):
+                pass
+    except OSError:
+        return None
+    return total / 1e6
+
+
 class Program:
     def __init__(self, label, path, caption, args=()):
         self.label = label
@@ -171,6 +189,9 @@ class Running:
         self.process = subprocess.Popen([program.path] + program.args, stdin=subprocess.DEVNULL,
                                         stdout=self.log, stderr=self.log)
         self.mapped, self.window = xconn.wait_for_map(program.caption, map_timeout)
+        # What it took on the cores to get there; unlike the wall-clock time, this hardly moves
+        # with other load on the machine.
+        self.cpu_at_map_ms = cpu_on_core_ms(self.process.pid)
         if self.mapped is None:
             self.stop()
             raise RuntimeError("%s: no window %r within %d s (log in %s)"
@@ -334,7 +355,7 @@ class PlainStream:
 def measure_start_and_memory(xconn, programs, runs, settle, log_dir):
     """Exec to the window mapped, and PSS `settle` seconds after exec; interleaved runs."""
     results = {program.label: {"start_ms": [], "pss_kib": [], "rss_kib": [], "uss_kib": [],
-                                   "cpu_ms": []}
+                                   "cpu_ms": [], "cpu_map_ms": []}
                for program in programs}
     for warm_up in programs:  # fills the page cache and starts the accessibility bus
         Running(xconn, warm_up, log_dir).stop()
@@ -352,8 +373,55 @@ def measure_start_and_memory(xconn, programs, runs, settle, log_dir):
             figures["rss_kib"].append(rss)
             figures["uss_kib"].append(uss)
             figures["cpu_ms"].append(cpu_ms)
+            if running.cpu_at_map_ms is not None:
+                figures["cpu_map_ms"].append(running.cpu_at_map_ms)
         log("  start-up/memory run %d/%d done" % (run + 1, runs))
     return results
+
+
+def opened_before_map(xconn, program, log_dir, map_timeout=30):
+    """The files a program opens (successfully) before its window is mapped, under strace.
+
+    Returns (paths in order of first opening, number of failed opens before the map). Paths that
+    name the process (/proc/PID/...) are written /proc/PID/... so that two runs compare."""
+    trace = os.path.join(log_dir, os.path.basename(program.path) + ".openat")
+    traced = Program(program.label, "strace", program.caption,
+                     ["-f", "-ttt", "-qq", "-e", "trace=openat,open", "-o", trace,
+                      program.path] + program.args)
+    running = Running(xconn, traced, log_dir, map_timeout)
+    # The map is seen on the monotonic clock; strace stamps the wall clock.
+    mapped_wall = time.time() - (time.monotonic() - running.mapped)
+    # strace would detach on SIGTERM and leave the program running: end the program itself, the
+    # first process in the trace, and strace follows it.
+    with open(trace) as lines:
+        first = lines.readline().split()
+    if first and first[0].isdigit():
+        try:
+            os.kill(int(first[0]), signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    running.stop()
+    opened, failed = [], 0
+    pattern = re.compile(r'^\d+\s+(\d+\.\d+)\s+open(?:at)?\((?:[^,]+,\s*)?"((?:[^"\\]|\\.)*)".*'
+                         r'\)\s+=\s+(-?\d+)')
+    with open(trace) as lines:
+        for line in lines:
+            match = pattern.match(line)
+            if not match or float(match.group(1)) > mapped_wall:
+                continue
+            path = re.sub(r"^/proc/\d+/", "/proc/PID/", match.group(2))
+            if int(match.group(3)) < 0:
+                failed += 1
+            elif path not in opened:
+                opened.append(path)
+    return opened, failed
+
+
+def describe_extra_files(paths):
+    """Groups the extra paths for the report: shared libraries by name, the rest as they are."""
+    libraries = [path for path in paths if re.search(r"\.so(\.\d+)*$", path)]
+    others = [path for path in paths if path not in libraries]
+    return libraries, others
 
 
 def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
@@ -482,6 +550,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="the installed teclandia")
     parser.add_argument("--bare-window", required=True)
+    parser.add_argument("--bare-controls", required=True,
+                        help="the bare window with the main window's kinds of controls")
     parser.add_argument("--bare-lineedit", required=True)
     parser.add_argument("--play-bench", help="the sound library's Play benchmark")
     parser.add_argument("--cue", required=True, help="the installed TYPE.wav")
@@ -497,8 +567,8 @@ def main():
     parser.add_argument("--sound-spacing", type=float, default=0.15)
     parser.add_argument("--threshold", type=int, default=200,
                         help="sample level (of 32767) that counts as sound")
-    parser.add_argument("--only", default="start,keys,play,sound",
-                        help="comma-separated subset of start,keys,play,sound")
+    parser.add_argument("--only", default="start,files,keys,play,sound",
+                        help="comma-separated subset of start,files,keys,play,sound")
     args = parser.parse_args()
     only = set(args.only.split(","))
 
@@ -508,46 +578,70 @@ def main():
     # The same window with one line of text: the part of start-up that any window showing text
     # pays (the font configuration and the font database), which the empty window never loads.
     text_window = Program("bare window with text", args.bare_window, "TECLANDIA", ["--text"])
+    # The same window with the same kinds of controls: what any Qt program with this window pays.
+    bare_controls = Program("bare window with the same controls", args.bare_controls,
+                            "TECLANDIA")
     bare_lineedit = Program("bare QLineEdit", args.bare_lineedit, "TECLANDIA")
     load_before = os.getloadavg()
     began = time.monotonic()
 
     rows = []      # (figure, program, baseline, ratio, goal)
     details = []   # raw values, for the markdown file
+    extra_files = []  # markdown lines: what only the program opens before its first frame
 
     if "start" in only:
         log("start-up and memory: %d interleaved runs each" % args.start_runs)
-        start = measure_start_and_memory(xconn, [program, bare_window, text_window],
+        start = measure_start_and_memory(xconn, [program, bare_controls, bare_window, text_window],
                                          args.start_runs, args.settle, args.log_dir)
-        p, b, t = start[program.label], start[bare_window.label], start[text_window.label]
+        p, c = start[program.label], start[bare_controls.label]
+        b, t = start[bare_window.label], start[text_window.label]
         settle = args.settle
         rows += [
             compare_row("Start-up, exec to window mapped (median of %d), ms" % args.start_runs,
-                        p["start_ms"], b["start_ms"], 1, "<= 1.2 x"),
+                        p["start_ms"], c["start_ms"], 1, "<= 1.2 x"),
+            compare_row("Start-up against an empty bare window, ms, for reference",
+                        p["start_ms"], b["start_ms"], 1, "-"),
             compare_row("Start-up against a bare window showing one line of text, ms, "
                         "for reference", p["start_ms"], t["start_ms"], 1, "-"),
             # Less at the mercy of other load on the machine than the wall-clock time above.
+            compare_row("Start-up, CPU time of all threads until the window is mapped (median), "
+                        "ms", p["cpu_map_ms"], c["cpu_map_ms"], 1, "-"),
             compare_row("Start-up, CPU time (user + system) %.0f s after exec (median), ms, "
-                        "for reference" % settle, p["cpu_ms"], b["cpu_ms"], 0, "-"),
-            compare_row("Memory, PSS %.0f s after exec (median), KiB" % settle,
-                        p["pss_kib"], b["pss_kib"], 0, "<= 1.2 x"),
-            compare_row("Memory, PSS against a bare window showing one line of text, KiB, "
-                        "for reference", p["pss_kib"], t["pss_kib"], 0, "-"),
-            compare_row("Memory, RSS %.0f s after exec (median), KiB, for reference" % settle,
-                        p["rss_kib"], b["rss_kib"], 0, "-"),
+                        "for reference" % settle, p["cpu_ms"], c["cpu_ms"], 0, "-"),
+            compare_row("Memory, RSS %.0f s after exec (median), KiB" % settle,
+                        p["rss_kib"], c["rss_kib"], 0, "<= 1.1 x"),
+            compare_row("Memory, PSS %.0f s after exec (median), KiB, for reference" % settle,
+                        p["pss_kib"], c["pss_kib"], 0, "-"),
+            compare_row("Memory, PSS against an empty bare window, KiB, for reference",
+                        p["pss_kib"], b["pss_kib"], 0, "-"),
             # PSS shares the libraries' pages with every other process that maps them, so it
             # moves with what else runs on the machine; the private pages do not.
             compare_row("Memory, private (USS) %.0f s after exec (median), KiB, for reference"
-                        % settle, p["uss_kib"], b["uss_kib"], 0, "-"),
+                        % settle, p["uss_kib"], c["uss_kib"], 0, "-"),
         ]
-        details.append(("start-up ms, teclandia", p["start_ms"]))
-        details.append(("start-up ms, bare window", b["start_ms"]))
-        details.append(("start-up CPU ms, teclandia", p["cpu_ms"]))
-        details.append(("start-up CPU ms, bare window", b["cpu_ms"]))
-        details.append(("PSS KiB, teclandia", p["pss_kib"]))
-        details.append(("PSS KiB, bare window", b["pss_kib"]))
-        details.append(("start-up ms, bare window with text", t["start_ms"]))
-        details.append(("PSS KiB, bare window with text", t["pss_kib"]))
+        for label, figures in ((program.label, p), (bare_controls.label, c),
+                               (bare_window.label, b), (text_window.label, t)):
+            details.append(("start-up ms, %s" % label, figures["start_ms"]))
+            details.append(("start-up CPU ms until mapped, %s" % label, figures["cpu_map_ms"]))
+            details.append(("start-up CPU ms, %s" % label, figures["cpu_ms"]))
+            details.append(("RSS KiB, %s" % label, figures["rss_kib"]))
+            details.append(("PSS KiB, %s" % label, figures["pss_kib"]))
+
+    if "files" in only:
+        log("files opened before the first frame, under strace")
+        for warm_up in (program, bare_controls):
+            Running(xconn, warm_up, args.log_dir).stop()
+        ours, our_failed = opened_before_map(xconn, program, args.log_dir)
+        theirs, their_failed = opened_before_map(xconn, bare_controls, args.log_dir)
+        libraries, others = describe_extra_files([path for path in ours if path not in theirs])
+        extra_files += [
+            "Opened before the window is mapped (strace, successful opens): TECLANDIA %d files, "
+            "the bare window with the same controls %d; failed opens %d and %d. Opened only by "
+            "TECLANDIA:" % (len(ours), len(theirs), our_failed, their_failed), "",
+            "- libraries (%d): %s" % (len(libraries), ", ".join(
+                os.path.basename(path) for path in libraries) or "none"),
+            "- other files (%d): %s" % (len(others), ", ".join(others) or "none"),
+        ]
 
     if "keys" in only:
         for keys, delay, pace in ((args.fast_keys, 0, "full speed"),
@@ -606,12 +700,16 @@ def main():
     out.append("- Load average before/after: %.2f / %.2f; measuring took %.1f min"
                % (load_before[0], load_after[0], minutes))
     out += ["", "Baselines: start-up and memory against a bare Qt Widgets window of the same "
-            "size and caption; key handling against a bare QLineEdit window receiving the same "
+            "size and caption with the same kinds of controls (five line edits, an editable "
+            "combo box of 52 entries, labels, two buttons, a status bar), and for reference "
+            "against the empty window and one showing a line of text; key handling against a bare QLineEdit window receiving the same "
             "keys (a letter and BackSpace in turn, sent by xdotool); key to sound against a "
             "plain PulseAudio stream kept open at 10 ms, fed the same TYPE.wav. Keys for the "
             "sound timing are sent with XTest through libXtst, timestamped just before the "
             "press.", ""]
     out += lines
+    if extra_files:
+        out += ["", "## Files opened before the first frame", ""] + extra_files
     out += ["", "## Raw values", ""]
     out += ["- %s: %s" % (name, ", ".join(fmt(v, 3) if isinstance(v, float) else str(v)
                                           for v in values)) for name, values in details]

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds TECLANDIA and its baseline programs (Release), installs them to a staging folder and
 # measures, side by side inside a private desktop (scripts/with-desktop.sh):
-#   - start-up (exec to the main window mapped) and PSS two seconds later, against a bare window;
+#   - start-up (exec to the main window mapped) and memory two seconds later, against a bare
+#     window with the same kinds of controls (and, for reference, an empty one);
+#   - the files and libraries opened before the first frame beyond that bare window's (strace);
 #   - CPU time per key, at full speed and at 10 keys a second, against a bare QLineEdit window;
 #   - how long Play keeps the calling thread (the sound library's own benchmark);
 #   - key to first sound at the null sink's monitor, against a plain stream of the same file.
@@ -30,12 +32,12 @@ while (($# > 0)); do
   --fuzz) fuzz_seconds=120; shift ;;
   --fuzz=*) fuzz_seconds=${1#--fuzz=}; shift ;;
   --) shift; measure_options+=("$@"); break ;;
-  -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "bench.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
 
-for tool in cmake Xvfb xdotool parec pacat pulseaudio dbus-daemon; do
+for tool in cmake Xvfb xdotool parec pacat pulseaudio dbus-daemon strace; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "bench.sh: '$tool' not found; run scripts/install-deps.sh --test" >&2
     exit 127
@@ -52,7 +54,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage
   -DBUILD_TESTING=ON -DTECLANDIA_QT_FRONTEND=ON >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log" >&2; exit 1; }
 cmake --build "$build" -j2 --target teclandia teclandia_cues teclandia_bare_window \
-  teclandia_bare_lineedit teclandia_play_cue_bench
+  teclandia_bare_controls teclandia_bare_lineedit teclandia_play_cue_bench
 # Only the program and its cue files: the desktop integration files play no part here.
 for part in windows/qt sound; do
   cmake --install "$build/$part" >/dev/null
@@ -60,7 +62,7 @@ done
 
 if [[ -n $quick ]]; then
   measure_options=(--start-runs 3 --key-runs 1 --fast-keys 400 --slow-keys 40 --sound-keys 20
-    --only start,keys,sound "${measure_options[@]}")
+    --only start,files,keys,sound "${measure_options[@]}")
 fi
 
 size=1024x768
@@ -69,6 +71,7 @@ TECLANDIA_BENCH_SIZE=$size scripts/with-desktop.sh --size "$size" \
   "$python" "$root/bench/measure.py" \
   --program "$stage/bin/teclandia" \
   --bare-window "$build/bench/teclandia_bare_window" \
+  --bare-controls "$build/bench/teclandia_bare_controls" \
   --bare-lineedit "$build/bench/teclandia_bare_lineedit" \
   --play-bench "$build/sound/bench/teclandia_play_cue_bench" \
   --cue "$stage/share/teclandia/som/TYPE.wav" \

@@ -15,7 +15,7 @@ TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils x11-apps x11-xkb-utils x11-xserver-utils xclip imagemagick openbox
   pulseaudio pulseaudio-utils
   dbus at-spi2-core python3-pyatspi
-  clang libclang-rt-14-dev valgrind hyperfine
+  clang libclang-rt-14-dev valgrind hyperfine strace
   desktop-file-utils appstream lintian file
   dpkg-dev
 )

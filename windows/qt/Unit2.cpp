@@ -1,6 +1,7 @@
 #include "Unit2.h"
 
 #include "AppIcon.h"
+#include "DeferredIcon.h"
 #include "DesignFonts.h"
 
 #include <QFrame>
@@ -51,7 +52,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
 
     BitBtn1 = new QPushButton(QStringLiteral("&Close"), Panel1);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    // Looked up at the first showing: the window starts hidden.
+    BitBtn1->setIcon(DeferredStandardIcon(this, QStyle::SP_DialogCloseButton));
     BitBtn1->setIconSize({18, 18});
     BitBtn1->setGeometry(288, 216, 75, 25);
     // Not the default button: Enter presses it only because it holds the focus.

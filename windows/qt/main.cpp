@@ -3,7 +3,6 @@
 #include "AppIcon.h"
 #include "CanberraPlayer.h"
 #include "StartUp.h"
-#include "Unit2.h"
 #include "teclandiaU.h"
 
 #include <QApplication>
@@ -34,10 +33,8 @@ int main(int argc, char* argv[]) {
     TCanberraPlayer player;
     SetSoundPlayer(&player);
 
-    // Created first, so closing it ends the program.
     TForm1 Form1;
-    TForm2 Form2;
-    Form1.SetInfoWindow(&Form2);
+    Form1.MakeInfoWindowOnFirstUse();
     Form1.ShowCentred();
 
     const int exitCode = QApplication::exec();

@@ -90,6 +90,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     ApplyRegionalSettings(QLocale::system());
 }
 
+TForm1::~TForm1() = default;
+
 void TForm1::CreateControls() {
     const QFont arial16 = DesignFont(ArialFace, 16);
     const QFont arial16Bold = DesignFont(ArialFace, 16, true);
@@ -197,6 +199,10 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     QPointer<QWidget> previous = QApplication::focusWidget();
+    if (!Form2 && MakesInfoWindow) {
+        OwnInfoWindow = std::make_unique<TForm2>();
+        Form2 = OwnInfoWindow.get();
+    }
     if (Form2) {
         Form2->exec();
     }

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <array>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -19,9 +20,13 @@ class TTypingField;
 class TForm1 : public QWidget, public TExerciseView {
 public:
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
 
     // The information window that "Informações" opens; the application owns it.
     void SetInfoWindow(TForm2* form) { Form2 = form; }
+    // Or the window makes its own at the first click and keeps it: the information window is not
+    // needed for the first frame.
+    void MakeInfoWindowOnFirstUse() { MakesInfoWindow = true; }
 
     // The first and only showing: centred on the primary screen, then activated, which puts the
     // focus on the first control in tab order.
@@ -80,6 +85,8 @@ private:
     QLabel* Label3;
 
     TForm2* Form2 = nullptr;
+    bool MakesInfoWindow = false;
+    std::unique_ptr<TForm2> OwnInfoWindow;
     TExercise ExerciseState;
 };
 

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTest>
 #include <memory>
 
@@ -22,6 +24,7 @@ private Q_SLOTS:
     void cleanup();
 
     void design();
+    void closeGlyphIsTheStylesLookedUpWhenFirstDrawn();
     void paragraphs_data();
     void paragraphs();
     void onlyTheCloseButtonTakesFocus();
@@ -30,6 +33,7 @@ private Q_SLOTS:
     void opensAtDesignedPlaceThenWhereLeft();
     void informacoesIsModalAndGetsTheFocusBack();
     void clickOnInformacoesFromLine5FinishesFirst();
+    void madeAtTheFirstClickThenKept();
 
 private:
     QPushButton* CloseButton() const { return Form2->findChild<QPushButton*>("BitBtn1"); }
@@ -91,6 +95,48 @@ void TInfoWindowTest::design() {
     QCOMPARE(Label("Label3")->pos(), QPoint(64, 136));
     QCOMPARE(Label("Label5")->pos(), QPoint(112, 168));
     QCOMPARE(Label("Label4")->pos(), QPoint(72, 192));
+}
+
+namespace {
+
+// The application's style, counting its look-ups of the close glyph.
+class TCountingStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (which == SP_DialogCloseButton) {
+            ++CloseLookups;
+        }
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+    mutable int CloseLookups = 0;
+};
+
+} // namespace
+
+void TInfoWindowTest::closeGlyphIsTheStylesLookedUpWhenFirstDrawn() {
+    const QString styleName = QApplication::style()->name();
+    auto* counting = new TCountingStyle(QStyleFactory::create(styleName));
+    QApplication::setStyle(counting);
+    {
+        TForm2 form;
+        QPushButton* close = form.findChild<QPushButton*>("BitBtn1");
+        QVERIFY(close);
+        // Built, laid out and asked whether it has an icon: no look-up yet.
+        QVERIFY(!close->icon().isNull());
+        QCOMPARE(counting->CloseLookups, 0);
+
+        const QImage drawn = close->icon().pixmap(18, 18).toImage();
+        close->grab();
+        QCOMPARE(counting->CloseLookups, 1);
+        const QImage stock = counting->standardIcon(QStyle::SP_DialogCloseButton, nullptr, nullptr)
+                                 .pixmap(18, 18)
+                                 .toImage();
+        QVERIFY(!stock.isNull());
+        QCOMPARE(drawn, stock);
+    }
+    QApplication::setStyle(QStyleFactory::create(styleName));
 }
 
 void TInfoWindowTest::paragraphs_data() {
@@ -225,6 +271,51 @@ void TInfoWindowTest::clickOnInformacoesFromLine5FinishesFirst() {
     QCOMPARE(cuesWhenShown, std::size_t{1});
     QVERIFY(Control<QLabel>("Label1")->isVisible());
     QCOMPARE(Control<QLabel>("Label1")->text(), QStringLiteral("00:10"));
+}
+
+void TInfoWindowTest::madeAtTheFirstClickThenKept() {
+    SetUp();
+    Form->MakeInfoWindowOnFirstUse();
+    // The main window's own information windows: top-level, not the one this test case made.
+    const auto infoWindows = [this] {
+        QList<TForm2*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* form = dynamic_cast<TForm2*>(widget);
+            if (form && form != Form2.get()) {
+                found.append(form);
+            }
+        }
+        return found;
+    };
+    QVERIFY(infoWindows().isEmpty());
+
+    QList<TForm2*> shown;
+    QList<QPoint> shownAt;
+    const auto clickAndClose = [&](bool moveAway) {
+        QTimer::singleShot(0, Form.get(), [&, moveAway] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            auto* form = dynamic_cast<TForm2*>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            shown.append(form);
+            shownAt.append(form->frameGeometry().topLeft());
+            QCOMPARE(form->windowTitle(), QStringLiteral("Informações sobre o programa"));
+            if (moveAway) {
+                form->move(120, 80);
+            }
+            form->findChild<QPushButton*>("BitBtn1")->click();
+        });
+        QTest::mouseClick(Control<QPushButton>("Button2"), Qt::LeftButton);
+    };
+    clickAndClose(true);
+    clickAndClose(false);
+
+    // Pointers only compared: a window that was not kept may be gone.
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown[1] == shown[0]);
+    QCOMPARE(infoWindows().size(), 1);
+    QVERIFY(infoWindows().first() == shown[0]);
+    QCOMPARE(shownAt, (QList<QPoint>{QPoint(303, 204), QPoint(120, 80)}));
+    QVERIFY(!shown[0]->isVisible());
 }
 
 QTEST_MAIN(TInfoWindowTest)
