@@ -147,6 +147,27 @@ class ErrorBoxTest(ProgramCase):
         self.a.wait_focus("push button", "Sair")
         self.assertTrue(self.program.running())
 
+    def test_line_1_selects_its_text_when_the_focus_falls_back_to_it(self):
+        # Line 3 full before line 2: line 2's last key cannot hand the cursor on. Once the box is
+        # closed the focus goes to line 1, the first control in tab order, which is entered as
+        # by Tab: its whole text selected, so the next character replaces it.
+        d.type_text("abc", delay=10)
+        self.wait_text(1, "abc")
+        self.click_field(3)
+        d.type_text("3" * 55, delay=8)
+        self.a.wait_focus("text", "Linha 4")
+        self.click_field(2)
+        d.type_text("2" * 55, delay=8)
+        self.assert_error_box("Cannot focus a disabled or invisible window.")
+        d.key("Return")
+        d.wait_until(lambda: self.a.window(d.ERROR_BOX_TITLE) is None, 5, message="box closed")
+        self.a.wait_focus("text", "Linha 1")
+        field = self.a.field(1)
+        d.wait_until(lambda: field.selection == (0, 3), 5,
+                     message=lambda: "line 1's text selected (selection %r)" % (field.selection,))
+        d.type_text("z", delay=10)
+        self.wait_text(1, "z")
+
     def test_finish_within_the_first_second(self):
         cases = [("", "Invalid floating point operation."),
                  ("ab", "Floating point division by zero.")]
