@@ -1,64 +1,27 @@
 #include "DecimalDigits.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <vector>
+#include <limits>
+#include <string_view>
+#include <system_error>
 
 namespace {
-
-// An unsigned integer in base 10^9 limbs, least significant first: just enough arithmetic to
-// expand m x 2^e exactly.
-class TBigDecimal {
-public:
-    explicit TBigDecimal(std::uint64_t value) {
-        do {
-            Limbs.push_back(static_cast<std::uint32_t>(value % Base));
-            value /= Base;
-        } while (value != 0);
-    }
-
-    void MultiplyBy(std::uint32_t factor) {
-        std::uint64_t carry = 0;
-        for (std::uint32_t& limb : Limbs) {
-            const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-            limb = static_cast<std::uint32_t>(product % Base);
-            carry = product / Base;
-        }
-        while (carry != 0) {
-            Limbs.push_back(static_cast<std::uint32_t>(carry % Base));
-            carry /= Base;
-        }
-    }
-
-    // Multiplies by base^exponent in steps that keep every product within 64 bits.
-    void MultiplyByPower(std::uint32_t base, int exponent, std::uint32_t step, int stepExponent) {
-        for (; exponent >= stepExponent; exponent -= stepExponent) {
-            MultiplyBy(step);
-        }
-        for (; exponent > 0; --exponent) {
-            MultiplyBy(base);
-        }
-    }
-
-    std::string ToString() const {
-        std::string text = std::to_string(Limbs.back());
-        for (auto limb = Limbs.rbegin() + 1; limb != Limbs.rend(); ++limb) {
-            char part[10];
-            std::snprintf(part, sizeof part, "%09u", static_cast<unsigned>(*limb));
-            text += part;
-        }
-        return text;
-    }
-
-private:
-    static constexpr std::uint64_t Base = 1'000'000'000;
-    std::vector<std::uint32_t> Limbs;
-};
 
 void DropTrailingZeros(std::string& digits) {
     const auto last = digits.find_last_not_of('0');
     digits.erase(last == std::string::npos ? 0 : last + 1);
+}
+
+// The value is m x 2^e with m below 2^53, 16 digits at most, and each power of two adds at most
+// one digit (m x 2^-k = m x 5^k / 10^k): 17 + |e| digits hold the exact expansion, so asked for
+// that many, to_chars rounds nothing away.
+int ExactDigitBound(double value) {
+    int binaryExponent = 0;
+    std::frexp(value, &binaryExponent);
+    const int exponent = binaryExponent - std::numeric_limits<double>::digits;
+    return 17 + (exponent < 0 ? -exponent : exponent);
 }
 
 } // namespace
@@ -68,25 +31,26 @@ TDecimalDigits ExactDecimalDigits(double value) {
     if (!(value > 0.0) || !std::isfinite(value)) {
         return result;
     }
-    int binaryExponent = 0;
-    const double fraction = std::frexp(value, &binaryExponent); // value = fraction x 2^exp
-    auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    binaryExponent -= 53;
-    while ((mantissa & 1) == 0) {
-        mantissa >>= 1;
-        ++binaryExponent;
+    // "d.ddd...e-xx": the bound reaches about 1,150 digits for the smallest subnormal.
+    std::array<char, 1200> text;
+    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value,
+                                            std::chars_format::scientific, ExactDigitBound(value));
+    if (error != std::errc{}) {
+        return result; // cannot happen: the buffer fits the largest bound
     }
-    TBigDecimal number(mantissa);
-    int decimalShift = 0;
-    if (binaryExponent >= 0) {
-        number.MultiplyByPower(2, binaryExponent, 1u << 28, 28);
-    } else {
-        // m x 2^-k = m x 5^k / 10^k
-        number.MultiplyByPower(5, -binaryExponent, 244'140'625u, 12);
-        decimalShift = -binaryExponent;
+    const std::string_view written(text.data(), static_cast<std::size_t>(end - text.data()));
+    const std::size_t e = written.find('e');
+    result.Digits.reserve(e);
+    for (char c : written.substr(0, e)) {
+        if (c != '.') {
+            result.Digits += c;
+        }
     }
-    result.Digits = number.ToString();
-    result.Exponent = static_cast<int>(result.Digits.size()) - decimalShift;
+    // d.ddd x 10^x is 0.dddd x 10^(x+1).
+    const std::string_view exponent = written.substr(e + 1);
+    const std::size_t sign = exponent.front() == '+' ? 1 : 0;
+    std::from_chars(exponent.data() + sign, exponent.data() + exponent.size(), result.Exponent);
+    ++result.Exponent;
     DropTrailingZeros(result.Digits);
     return result;
 }

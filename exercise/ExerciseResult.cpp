@@ -118,7 +118,10 @@ TExerciseResult FinishExercise(const TExercise& exercise, TExerciseView& view) {
     TExerciseResult result;
     const double finish = TimeOfDay();
     result.Elapsed = finish - exercise.StartTime;
-    // A lesson that runs across midnight is measured forward into the next day.
+    // Across midnight the finish reads as earlier than the start. Taken as it is, a lesson from
+    // 23:59:30 to 00:00:45 would show 58:45 (the 23 h 58 min 45 s back to the start, hours
+    // dropped), a plainly wrong time and rate for 75 s of typing. So the finish counts as the
+    // next day: one day is added and it shows 01:15.
     if (finish < exercise.StartTime) {
         result.Elapsed += 1.0;
     }

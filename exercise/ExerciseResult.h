@@ -23,7 +23,10 @@ struct TFeedbackRow {
 extern const std::array<TFeedbackRow, 5> FeedbackTable;
 
 struct TExerciseResult {
-    double Elapsed = 0.0;          // days
+    // Finish time minus StartTime, in days. A finish that reads earlier than the start lies on
+    // the next day (the exercise ran across midnight), so one day is added: Elapsed is never
+    // negative, and 23:59:30 to 00:00:45 gives 75 s, not the 23 h 58 min 45 s back to the start.
+    double Elapsed = 0.0;
     std::string ElapsedText;       // "mm:ss"
     std::int32_t TotalSeconds = 0; // minutes * 60 + seconds, whole hours dropped
     std::int32_t TotalKeys = 0;

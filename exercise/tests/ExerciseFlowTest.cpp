@@ -131,10 +131,13 @@ TEST_F(ExerciseFlow, TheLastKeyOfLineFiveFinishesInsideTheLock) {
     EXPECT_EQ(View.Field(5).Text, Line);
     EXPECT_EQ(View.Focus, TRecordingView::WindowFocus);
 
-    // With no control focused, further keys reach no field.
-    const auto entries = View.Journal.size();
-    View.TypeText("abc");
-    EXPECT_EQ(View.Journal.size(), entries);
+    // The lock of line 5 ends the exercise: every line locked at a count of 54, one band cue.
+    for (const TField& field : View.Fields) {
+        EXPECT_FALSE(field.Enabled);
+    }
+    EXPECT_EQ(Exercise.LineCounts, (std::array<std::int32_t, 5>{54, 54, 54, 54, 54}));
+    EXPECT_EQ(Sounds("ALERT.wav"), 1);
+    EXPECT_EQ(Sounds("TYPE.wav"), 275);
 }
 
 TEST_F(ExerciseFlow, AnErrorOfTheNestedFinishDoesNotCutTheKeyShort) {

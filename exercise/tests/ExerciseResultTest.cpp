@@ -25,40 +25,35 @@ struct TResultCase {
     const char* Decimal;
     const char* ElapsedText;
     std::int32_t TotalSeconds;
+    float Rate; // the single-precision value, written out as its digits
     const char* RateText;
     TFeedbackBand Band;
 };
 
 // Whole exercises measured from a lesson start at a given time of day.
+// clang-format off
 const TResultCase ResultCases[] = {
-    {"row 1:37", 270, {10, 0, 0, 0}, {10, 1, 37, 0}, ".", "01:37", 97, "2.78", fbGood},
-    {"row 1:00", 270, {10, 0, 0, 0}, {10, 1, 0, 0}, ".", "01:00", 60, "4.5", fbExcellent},
-    {"row 0:27", 270, {10, 0, 0, 0}, {10, 0, 27, 0}, ".", "00:27", 27, "10", fbExcellent},
-    {"row 5:00", 270, {10, 0, 0, 0}, {10, 5, 0, 0}, ".", "05:00", 300, "0.89", fbBeginner},
-    {"21 in 10 s", 21, {10, 0, 0, 0}, {10, 0, 10, 0}, ".", "00:10", 10, "2.09", fbGood},
-    {"3 in 10 s", 3, {10, 0, 0, 0}, {10, 0, 10, 0}, ".", "00:10", 10, "0.30", fbBeginner},
-    {"150 in 61 s", 150, {10, 0, 0, 0}, {10, 1, 1, 0}, ".", "01:01", 61, "2.45", fbGood},
-    {"ends in separator", 269, {10, 0, 0, 0}, {10, 0, 2, 0}, ".", "00:02", 2, "134.", fbExcellent},
-    {"no keys", 0, {10, 0, 0, 0}, {10, 0, 45, 0}, ".", "00:45", 45, "0", fbBeginner},
-    {"comma", 270, {10, 0, 0, 0}, {10, 1, 37, 0}, ",", "01:37", 97, "2,78", fbGood},
-    {"exactly 1", 270, {10, 0, 0, 0}, {10, 4, 30, 0}, ".", "04:30", 270, "1", fbKeepGoing},
-    {"exactly 2", 270, {10, 0, 0, 0}, {10, 2, 15, 0}, ".", "02:15", 135, "2", fbGood},
-    {"exactly 3", 270, {10, 0, 0, 0}, {10, 1, 30, 0}, ".", "01:30", 90, "3", fbVeryGood},
-    {"exactly 4", 216, {10, 0, 0, 0}, {10, 0, 54, 0}, ".", "00:54", 54, "4", fbExcellent},
-    {"hours dropped", 270, {9, 0, 0, 0}, {10, 2, 5, 0}, ".", "02:05", 125, "2.16", fbGood},
-    {"59.999 s", 270, {10, 0, 0, 0}, {10, 0, 59, 999}, ".", "00:59", 59, "4.57", fbExcellent},
-    {"milliseconds cut", 270, {10, 0, 0, 500}, {10, 1, 37, 499}, ".", "01:36", 96, "2.81", fbGood},
-    {"across midnight", 270, {23, 59, 30, 0}, {0, 0, 45, 0}, ".", "01:15", 75, "3.59", fbVeryGood},
-    {"before any lesson",
-     270,
-     {0, 0, 0, 0},
-     {14, 7, 9, 500},
-     ".",
-     "07:09",
-     429,
-     "0.62",
-     fbBeginner},
+    {"row 1:37", 270, {10, 0, 0, 0}, {10, 1, 37, 0}, ".", "01:37", 97, 2.78350520133972f, "2.78", fbGood},
+    {"row 1:00", 270, {10, 0, 0, 0}, {10, 1, 0, 0}, ".", "01:00", 60, 4.5f, "4.5", fbExcellent},
+    {"row 0:27", 270, {10, 0, 0, 0}, {10, 0, 27, 0}, ".", "00:27", 27, 10.0f, "10", fbExcellent},
+    {"row 5:00", 270, {10, 0, 0, 0}, {10, 5, 0, 0}, ".", "05:00", 300, 0.899999976158142f, "0.89", fbBeginner},
+    {"21 in 10 s", 21, {10, 0, 0, 0}, {10, 0, 10, 0}, ".", "00:10", 10, 2.09999990463257f, "2.09", fbGood},
+    {"3 in 10 s", 3, {10, 0, 0, 0}, {10, 0, 10, 0}, ".", "00:10", 10, 0.300000011920929f, "0.30", fbBeginner},
+    {"150 in 61 s", 150, {10, 0, 0, 0}, {10, 1, 1, 0}, ".", "01:01", 61, 2.4590163230896f, "2.45", fbGood},
+    {"ends in separator", 269, {10, 0, 0, 0}, {10, 0, 2, 0}, ".", "00:02", 2, 134.5f, "134.", fbExcellent},
+    {"no keys", 0, {10, 0, 0, 0}, {10, 0, 45, 0}, ".", "00:45", 45, 0.0f, "0", fbBeginner},
+    {"comma", 270, {10, 0, 0, 0}, {10, 1, 37, 0}, ",", "01:37", 97, 2.78350520133972f, "2,78", fbGood},
+    {"exactly 1", 270, {10, 0, 0, 0}, {10, 4, 30, 0}, ".", "04:30", 270, 1.0f, "1", fbKeepGoing},
+    {"exactly 2", 270, {10, 0, 0, 0}, {10, 2, 15, 0}, ".", "02:15", 135, 2.0f, "2", fbGood},
+    {"exactly 3", 270, {10, 0, 0, 0}, {10, 1, 30, 0}, ".", "01:30", 90, 3.0f, "3", fbVeryGood},
+    {"exactly 4", 216, {10, 0, 0, 0}, {10, 0, 54, 0}, ".", "00:54", 54, 4.0f, "4", fbExcellent},
+    {"hours dropped", 270, {9, 0, 0, 0}, {10, 2, 5, 0}, ".", "02:05", 125, 2.16f, "2.16", fbGood},
+    {"59.999 s", 270, {10, 0, 0, 0}, {10, 0, 59, 999}, ".", "00:59", 59, 4.57627105712891f, "4.57", fbExcellent},
+    {"milliseconds cut", 270, {10, 0, 0, 500}, {10, 1, 37, 499}, ".", "01:36", 96, 2.8125f, "2.81", fbGood},
+    {"across midnight", 270, {23, 59, 30, 0}, {0, 0, 45, 0}, ".", "01:15", 75, 3.6f, "3.59", fbVeryGood},
+    {"before any lesson", 270, {0, 0, 0, 0}, {14, 7, 9, 500}, ".", "07:09", 429, 0.629370629f, "0.62", fbBeginner},
 };
+// clang-format on
 
 // Names the case in test output instead of dumping its bytes.
 void PrintTo(const TResultCase& c, std::ostream* out) {
@@ -102,7 +97,7 @@ TEST_P(ExerciseResult, ShowsTimeRateAndFeedback) {
     EXPECT_EQ(result.ElapsedText, c.ElapsedText);
     EXPECT_EQ(result.TotalSeconds, c.TotalSeconds);
     EXPECT_EQ(result.TotalKeys, c.Keys);
-    EXPECT_EQ(result.Rate, static_cast<float>(static_cast<double>(c.Keys) / c.TotalSeconds));
+    EXPECT_EQ(result.Rate, c.Rate);
     EXPECT_EQ(result.RateText, c.RateText);
     EXPECT_EQ(result.Band, c.Band);
     EXPECT_GE(result.Elapsed, 0.0);

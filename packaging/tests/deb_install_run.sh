@@ -53,10 +53,11 @@ field() { dpkg-query -W -f="\${$1}" teclandia; }
 [ -n "$(field Maintainer)" ] || fail "the package has no maintainer"
 depends=$(field Depends)
 echo "Depends: $depends"
-for dependency in libcanberra-pulse fonts-liberation fonts-dejavu-core libqt6widgets6 libcanberra0; do
+for dependency in libcanberra-pulse fonts-liberation fonts-dejavu-core qt6-translations-l10n \
+    libqt6widgets6 libcanberra0; do
     grep -qE "(^|, )$dependency( |,|$)" <<< "$depends" || fail "Depends lacks $dependency"
 done
-for dependency in libcanberra-pulse fonts-liberation fonts-dejavu-core; do
+for dependency in libcanberra-pulse fonts-liberation fonts-dejavu-core qt6-translations-l10n; do
     dpkg-query -W -f='${Status}' "$dependency" 2> /dev/null | grep -q "install ok installed" ||
         fail "apt did not install the dependency $dependency"
 done

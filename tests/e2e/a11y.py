@@ -52,6 +52,14 @@ class Node:
         return t.getText(0, -1)
 
     @property
+    def selection(self):
+        """The selected text as (start, end) offsets, or None when nothing is selected."""
+        t = self._fresh().queryText()
+        if t.getNSelections() == 0:
+            return None
+        return tuple(t.getSelection(0))
+
+    @property
     def char_count(self):
         return self._fresh().queryText().characterCount
 

@@ -108,10 +108,50 @@ class ProgramCase(unittest.TestCase):
     def clicks_since(self, t):
         return self.rec.bursts(since=t)
 
-    def assert_silent_since(self, t, what):
-        self.settle(0.3)
-        bursts = self.rec.bursts(since=t)
-        self.assertEqual(bursts, [], "%s made a sound" % what)
+    def wait_recorded(self, until, timeout=5):
+        """Waits until the sink has been recorded up to the time until."""
+        d.wait_until(lambda: self.rec.recorded_until() >= until, timeout, 0.02,
+                     message=lambda: "the recording to reach %.2f s from now (it is at %.2f s)"
+                     % (until - time.monotonic(), self.rec.recorded_until() - time.monotonic()))
+
+    def wait_quiet(self, since, quiet=0.3, timeout=5):
+        """Waits until the sink has been recorded for quiet seconds past the last sound since the
+        time since (or past since itself): what was asked for before has been heard. Keys typed
+        faster than a click lasts cut each other's clicks short into one sound, so this, not a
+        count, tells that such typing has been heard. Returns the sounds since then."""
+        def quiet_now():
+            last = max([since] + [end for _, end, _ in self.clicks_since(since)])
+            return self.rec.recorded_until() >= last + quiet
+        d.wait_until(quiet_now, timeout, 0.02, message="%.1f s of quiet on the sink" % quiet)
+        return self.clicks_since(since)
+
+    def wait_clicks(self, since, count, timeout=5, quiet=0.3):
+        """Waits until the sink has played count clicks since the time since, then until it has
+        been quiet for quiet seconds, long enough for one click more to show. Returns every click
+        since then: a test compares their number with count."""
+        if count:
+            d.wait_until(lambda: len(self.clicks_since(since)) >= count, timeout, 0.02,
+                         message=lambda: "%d clicks (heard %d)"
+                         % (count, len(self.clicks_since(since))))
+        return self.wait_quiet(since, quiet, timeout)
+
+    def wait_cue(self, since, cue, timeout=5):
+        """Waits until the sink has played a sound since the time since as long as the cue file
+        (a long cue's own quiet moments joined), and has been recorded a little past its end.
+        Returns every sound since then, each with its quiet moments joined."""
+        length = d.wav_seconds(cue)
+
+        def heard():
+            bursts = self.rec.bursts(since=since, gap=0.25)
+            return any(end - start > length - 0.35 for start, end, _ in bursts) and bursts
+        bursts = d.wait_until(heard, length + timeout, 0.05,
+                              message=lambda: "the %s cue (heard %r)"
+                              % (cue, self.rec.bursts(since=since, gap=0.25)))
+        self.wait_recorded(bursts[-1][1] + 0.4)
+        return self.rec.bursts(since=since, gap=0.25)
+
+    def assert_silent_since(self, t, what, quiet=0.3):
+        self.assertEqual(self.wait_clicks(t, 0, quiet=quiet), [], "%s made a sound" % what)
 
     def assert_no_stderr(self):
         self.assertEqual(self.program.stderr(), "", "the program wrote to stderr")

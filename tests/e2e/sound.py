@@ -60,6 +60,13 @@ class Recorder:
         with self.lock:
             return len(self.data) // 2
 
+    def recorded_until(self):
+        """The time (time.monotonic clock) up to which the sink has been recorded."""
+        with self.lock:
+            if self.t0 is None:
+                return float("-inf")
+            return self.t0 + (len(self.data) // 2) / SAMPLE_RATE
+
     def stop(self):
         if self.proc is not None:
             self.proc.terminate()

@@ -8,6 +8,7 @@ import sys
 import tempfile
 import time
 import unittest
+import unittest.mock
 
 import desktop as d
 from e2ecase import ProgramCase
@@ -125,12 +126,64 @@ class FloodTest(ProgramCase):
         self.assertEqual(self.a.status_message(), d.LESSONS[number][1])
 
 
+def inside_tree(folder, tree):
+    """Whether folder, every link resolved, lies strictly inside tree."""
+    folder = os.path.realpath(folder)
+    tree = os.path.realpath(tree)
+    return folder != tree and os.path.commonpath([folder, tree]) == tree
+
+
+def own_sound_folder():
+    """The cue folder of the program under test, provided it lies in the build tree that
+    installed it there (build/test/stage): the program reads its cues from a folder fixed at
+    build time, so breaking them means breaking that folder. Any other folder (an installed
+    TECLANDIA's, a user's) is refused."""
+    folder = d.sound_folder().rstrip("/")
+    tree = os.environ.get("TECLANDIA_BUILD_DIR", "")
+    if not tree or not inside_tree(folder, tree):
+        raise AssertionError("refusing to break the cue folder %s: it is not inside the build "
+                             "tree TECLANDIA_BUILD_DIR=%r" % (folder, tree))
+    return folder
+
+
+class OwnSoundFolderTest(unittest.TestCase):
+    def test_only_a_folder_inside_the_build_tree(self):
+        root = self.enterContext(tempfile.TemporaryDirectory(prefix="teclandia-guard-"))
+        tree = os.path.join(root, "build", "test")
+        stage_cues = os.path.join(tree, "stage", "share", "teclandia", "som")
+        os.makedirs(stage_cues)
+        os.makedirs(os.path.join(root, "build", "test-other", "som"))
+        os.makedirs(os.path.join(root, "usr", "local", "share", "teclandia", "som"))
+        os.symlink(os.path.join(root, "usr", "local"), os.path.join(tree, "linked"))
+        cases = [
+            (stage_cues, True),
+            (tree, False),
+            (os.path.join(root, "build", "test-other", "som"), False),  # shares the prefix
+            (os.path.join(root, "usr", "local", "share", "teclandia", "som"), False),
+            (os.path.join(tree, "stage", "..", "..", "..", "usr", "local"), False),
+            (os.path.join(tree, "linked", "share", "teclandia", "som"), False),
+        ]
+        for folder, allowed in cases:
+            with self.subTest(folder=os.path.relpath(folder, root)):
+                self.assertEqual(inside_tree(folder, tree), allowed)
+                env = {"TECLANDIA_SOUND_DIR": folder, "TECLANDIA_BUILD_DIR": tree}
+                with unittest.mock.patch.dict(os.environ, env):
+                    if allowed:
+                        self.assertEqual(own_sound_folder(), folder)
+                    else:
+                        self.assertRaisesRegex(AssertionError, "refusing", own_sound_folder)
+        with unittest.mock.patch.dict(os.environ, {"TECLANDIA_SOUND_DIR": stage_cues}):
+            os.environ.pop("TECLANDIA_BUILD_DIR", None)
+            self.assertRaisesRegex(AssertionError, "refusing", own_sound_folder)
+
+
 class BrokenCuesTest(ProgramCase):
-    """The cue folder of the installed program, broken in turn in several ways (and restored)."""
+    """The cue folder of the program under test, broken in turn in several ways (and restored).
+    Only ever the one inside the build tree."""
 
     @classmethod
     def setUpClass(cls):
-        cls.folder = d.sound_folder().rstrip("/")
+        cls.folder = own_sound_folder()
         cls.backup = cls.folder + ".e2e-backup"
         restore_cues(cls.folder, cls.backup)  # left over by a run that was killed
         shutil.copytree(cls.folder, cls.backup)

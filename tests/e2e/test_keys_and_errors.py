@@ -16,8 +16,7 @@ class EditingKeysTest(ProgramCase):
         t = time.monotonic()
         d.key("ctrl+v")
         self.wait_text(1, pasted)
-        self.settle()
-        self.assertEqual(len(self.clicks_since(t)), 1, "Ctrl+V clicks once")
+        self.assertEqual(len(self.wait_clicks(t, 1)), 1, "Ctrl+V clicks once")
         self.assertTrue(self.a.field(1).enabled, "the paste itself found an empty field")
         d.key("z")
         self.a.wait_focus("text", "Linha 2")
@@ -26,38 +25,39 @@ class EditingKeysTest(ProgramCase):
 
     def test_backspace_at_54_locks_and_is_applied_to_the_locked_field(self):
         text = "b" * 54
+        typed = time.monotonic()
         d.type_text(text, delay=8)
         self.wait_text(1, text)
-        self.settle()  # the last clicks of the typing reach the sink after the text shows
+        # The last clicks of the typing reach the sink after the text shows.
+        self.wait_quiet(typed)
         t = time.monotonic()
         d.key("BackSpace")
         self.a.wait_focus("text", "Linha 2")
         self.wait_text(1, "b" * 53)
         self.assertFalse(self.a.field(1).enabled)
-        self.settle()
-        self.assertEqual(len(self.clicks_since(t)), 1)
+        self.assertEqual(len(self.wait_clicks(t, 1)), 1)
 
     def test_keys_that_click_insert_nothing(self):
         # Enter, Escape, Backspace in an empty field and Ctrl+letter deliver control characters.
         for keysym in ("Return", "KP_Enter", "Escape", "BackSpace", "ctrl+b"):
             with self.subTest(key=keysym):
-                self.settle(0.1)
+                # The wait for the key before ended well after its click.
                 t = time.monotonic()
                 d.key(keysym)
-                self.settle()
-                self.assertEqual(len(self.clicks_since(t)), 1)
+                self.assertEqual(len(self.wait_clicks(t, 1)), 1)
                 self.assertEqual(self.a.field(1).text, "")
                 self.assertEqual(self.a.focused_name(), ("text", "Linha 1"))
                 self.assertTrue(self.program.running())
 
     def test_silent_keys(self):
+        typed = time.monotonic()
         d.type_text("abcdef", delay=10)
         self.wait_text(1, "abcdef")
         cases = [("Left", "abcdef"), ("Right", "abcdef"), ("Home", "abcdef"),
                  ("Delete", "bcdef"), ("End", "bcdef"), ("Up", "bcdef"), ("Down", "bcdef"),
                  ("Insert", "bcdef"), ("F2", "bcdef"), ("Shift_L", "bcdef"),
                  ("Control_L", "bcdef"), ("Prior", "bcdef"), ("Next", "bcdef")]
-        self.settle()
+        self.wait_quiet(typed)
         for keysym, after in cases:
             with self.subTest(key=keysym):
                 t = time.monotonic()
@@ -96,18 +96,18 @@ class EditingKeysTest(ProgramCase):
                 self.assertEqual(self.a.field(n).text, "")
 
     def test_alt_letter_inserts_nothing_and_presses_no_button(self):
+        typed = time.monotonic()
         d.type_text("ab", delay=10)
         self.wait_text(1, "ab")
-        self.settle()
+        self.wait_quiet(typed)
         for keysym in ("alt+a", "alt+s", "alt+i", "alt+c", "alt+x"):
             with self.subTest(key=keysym):
                 t = time.monotonic()
                 d.key(keysym)
-                self.settle(0.4)
+                self.assert_silent_since(t, keysym, quiet=0.4)
                 self.assertEqual(self.a.field(1).text, "ab")
                 self.assertTrue(self.program.running(), "%s closed the program" % keysym)
                 self.assertIsNone(self.a.window(d.INFO_TITLE), "%s opened a window" % keysym)
-                self.assertEqual(self.clicks_since(t), [], "%s clicked" % keysym)
 
 
 class ErrorBoxTest(ProgramCase):
@@ -146,6 +146,27 @@ class ErrorBoxTest(ProgramCase):
         self.assertFalse(self.a.field(1).enabled)
         self.a.wait_focus("push button", "Sair")
         self.assertTrue(self.program.running())
+
+    def test_line_1_selects_its_text_when_the_focus_falls_back_to_it(self):
+        # Line 3 full before line 2: line 2's last key cannot hand the cursor on. Once the box is
+        # closed the focus goes to line 1, the first control in tab order, which is entered as
+        # by Tab: its whole text selected, so the next character replaces it.
+        d.type_text("abc", delay=10)
+        self.wait_text(1, "abc")
+        self.click_field(3)
+        d.type_text("3" * 55, delay=8)
+        self.a.wait_focus("text", "Linha 4")
+        self.click_field(2)
+        d.type_text("2" * 55, delay=8)
+        self.assert_error_box("Cannot focus a disabled or invisible window.")
+        d.key("Return")
+        d.wait_until(lambda: self.a.window(d.ERROR_BOX_TITLE) is None, 5, message="box closed")
+        self.a.wait_focus("text", "Linha 1")
+        field = self.a.field(1)
+        d.wait_until(lambda: field.selection == (0, 3), 5,
+                     message=lambda: "line 1's text selected (selection %r)" % (field.selection,))
+        d.type_text("z", delay=10)
+        self.wait_text(1, "z")
 
     def test_finish_within_the_first_second(self):
         cases = [("", "Invalid floating point operation."),

@@ -64,10 +64,8 @@ class LessonCase(ProgramCase):
 
     def assert_band_cue_after(self, finished, cue):
         length = d.wav_seconds(cue)
-        time.sleep(length + 0.8)
-        # A long cue has quiet moments of its own: join what lies closer than 0.25 s.
-        bursts = self.rec.bursts(since=finished - 0.5, gap=0.25)
-        self.assertTrue(bursts, "nothing heard after the last key")
+        # A long cue has quiet moments of its own: they are joined to it.
+        bursts = self.wait_cue(finished - 0.5, cue)
         start, end, _ = bursts[-1]
         self.assertGreater(end - start, length - 0.35,
                            "the last sound lasted %.2f s, the %s cue %.2f s" %
@@ -115,8 +113,7 @@ class DeadKeyLessonTest(LessonCase):
                 line, _ = d.LESSONS[number]
                 t = time.monotonic()
                 self.type_line(1, line, dead_keys=True)
-                self.settle(0.4)
-                self.assertEqual(len(self.clicks_since(t)), 55)
+                self.assertEqual(len(self.wait_clicks(t, 55)), 55)
 
 
 class SeparatorTest(LessonCase):
@@ -133,13 +130,17 @@ class SeparatorTest(LessonCase):
         d.type_text(line[:54], delay=20)
         self.wait_text(5, line[:54])
         time.sleep(max(0.0, 2.3 - (time.monotonic() - picked)))
+        finished = time.monotonic()
         d.key("Tab")
         self.a.wait_focus("push button", "Informações")
         elapsed, rate, shown = self.wait_result(5)
         seconds = d.elapsed_seconds(elapsed)
         self.assertIn(seconds, (2, 3))
+        # The band, its message and its cue follow from the seconds the program measured.
+        _, cue, message = d.band_for(53, seconds)
         self.assertEqual(rate, d.rate_text(53, seconds, "."))
-        self.assertEqual(self.a.status_message(), d.band_for(53, seconds)[2])
+        self.assertEqual(self.a.status_message(), message)
+        self.assert_band_cue_after(finished, cue)
 
 
 if __name__ == "__main__":

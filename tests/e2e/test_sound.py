@@ -16,8 +16,7 @@ class ClickTest(ProgramCase):
         t = time.monotonic()
         d.type_text(text, delay=220)
         self.wait_text(1, text)
-        self.settle(0.4)
-        bursts = self.clicks_since(t)
+        bursts = self.wait_clicks(t, len(text))
         self.assertEqual(len(bursts), len(text), bursts)
         for start, end, _ in bursts:
             self.assertLess(end - start, CLICK_MAX)
@@ -51,33 +50,45 @@ class ClickTest(ProgramCase):
 class BandCueTest(ProgramCase):
     """Few keys in about two seconds put the rate into each band in turn."""
     lang = "C.UTF-8"
+    KEYS_FOR_BAND = {0: 1, 1: 3, 2: 5, 3: 7, 4: 9}  # at 2 s
 
     def test_each_band_sounds_its_cue_and_shows_its_message(self):
-        for keys, band in ((1, 0), (3, 1), (5, 2), (7, 3), (9, 4)):
-            with self.subTest(keys=keys):
-                self.pick_lesson_by_mouse(2)
-                picked = time.monotonic()
-                self.click_field(5)
-                d.type_text("x" * (keys + 1), delay=20)  # the last key finds `keys` characters
-                self.wait_text(5, "x" * (keys + 1))
-                time.sleep(max(0.0, 2.45 - (time.monotonic() - picked)))
-                tab = time.monotonic()
-                d.key("Tab")
-                elapsed, rate, _ = self.wait_result(5)
-                seconds = d.elapsed_seconds(elapsed)
-                self.assertIn(seconds, (2, 3), elapsed)
-                _, cue, message = d.band_for(keys, seconds)
-                if seconds == 2:
-                    self.assertEqual(cue, d.BANDS[band][1])
-                self.assertEqual(rate, d.rate_text(keys, seconds, "."))
-                self.assertEqual(self.a.status_message(), message)
-                time.sleep(d.wav_seconds(cue) + 0.4)
-                bursts = self.rec.bursts(since=tab, gap=0.25)
-                self.assertEqual(len(bursts), 1, "one cue, nothing else: %r" % bursts)
-                start, end, _ = bursts[0]
-                self.assertGreater(end - start, d.wav_seconds(cue) - 0.35, "cue cut short")
-                name, score, scores = d.identify_cue(self.rec.segment(start - 0.05, end + 0.05))
-                self.assertEqual(name, cue, scores)
+        # The band follows from the whole seconds the program measured. A slow display can make
+        # them 3 instead of 2, which moves some rates into another band: that band's cue is
+        # checked all the same, and the intended band is tried again.
+        heard = set()
+        for band, keys in self.KEYS_FOR_BAND.items():
+            for attempt in range(3):
+                with self.subTest(band=band, attempt=attempt):
+                    heard.add(self.leave_field_5_after(keys))
+                if band in heard:
+                    break
+        self.assertEqual(heard, set(self.KEYS_FOR_BAND))
+
+    def leave_field_5_after(self, keys):
+        """Types keys counted keys into field 5 about 2.45 s after a lesson start, leaves the
+        field with Tab and checks the rate, the message and the cue of the band of the whole
+        seconds measured. Returns that band."""
+        self.pick_lesson_by_mouse(2)
+        picked = time.monotonic()
+        self.click_field(5)
+        d.type_text("x" * (keys + 1), delay=20)  # the last key finds `keys` characters
+        self.wait_text(5, "x" * (keys + 1))
+        time.sleep(max(0.0, 2.45 - (time.monotonic() - picked)))
+        tab = time.monotonic()
+        d.key("Tab")
+        elapsed, rate, _ = self.wait_result(5)
+        seconds = d.elapsed_seconds(elapsed)
+        self.assertIn(seconds, (2, 3), elapsed)
+        band, cue, message = d.band_for(keys, seconds)
+        self.assertEqual(rate, d.rate_text(keys, seconds, "."))
+        self.assertEqual(self.a.status_message(), message)
+        bursts = self.wait_cue(tab, cue)
+        self.assertEqual(len(bursts), 1, "one cue, nothing else: %r" % bursts)
+        start, end, _ = bursts[0]
+        name, score, scores = d.identify_cue(self.rec.segment(start - 0.05, end + 0.05))
+        self.assertEqual(name, cue, scores)
+        return band
 
 
 class NoServerTest(ProgramCase):

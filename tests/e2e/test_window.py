@@ -38,8 +38,7 @@ class StartTest(ProgramCase):
         t = time.monotonic()
         d.type_text("abc", delay=200)
         self.wait_text(1, "abc")
-        self.settle()
-        self.assertEqual(len(self.clicks_since(t)), 3, "one click per key")
+        self.assertEqual(len(self.wait_clicks(t, 3)), 3, "one click per key")
         # The lock at a full line works without a lesson too.
         d.type_text("d" * 51, delay=10)
         self.wait_text(1, "abc" + "d" * 51)

@@ -1,6 +1,7 @@
 #include "ErrorBox.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -36,7 +37,14 @@ void RestoreFocus(QWidget* window, QWidget* previous) {
     if (previous && CanTakeTabFocus(window, previous)) {
         previous->setFocus(Qt::ActiveWindowFocusReason);
     } else if (QWidget* first = FirstTabControl(window)) {
-        first->setFocus(Qt::OtherFocusReason);
+        // The first control is entered as Tab would enter it, so a typing field selects its
+        // whole text. The selection is made here as well: while the window is not yet active
+        // again, the field only gets its focus-in later, with a reason on which it selects
+        // nothing.
+        first->setFocus(Qt::TabFocusReason);
+        if (auto* field = qobject_cast<QLineEdit*>(first)) {
+            field->selectAll();
+        }
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include "AppIcon.h"
 #include "CanberraPlayer.h"
+#include "QtTranslations.h"
 #include "StartUp.h"
 #include "teclandiaU.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +27,7 @@ int main(int argc, char* argv[]) {
     CatchStartUpFailure();
     QApplication application(argc, argv);
     EndStartUpFailureCatch();
+    InstallQtTranslations(QLocale::system());
     QApplication::setWindowIcon(AppIcon());
     // Ties the windows to the installed desktop entry; the application's name stays the
     // program file's.

@@ -4,9 +4,12 @@
 #include "Lessons.h"
 #include "MainWindowFixture.h"
 
-#include <QFocusEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+#include <array>
 
 class TExerciseWindowTest : public QObject, private TMainWindowFixture {
     Q_OBJECT
@@ -53,9 +56,18 @@ void TExerciseWindowTest::wholeExercise() {
     QCOMPARE(cues.size(), 276);
     QCOMPARE(cues.count(QStringLiteral("TYPE.wav")), 275);
     QCOMPARE(cues.last(), QStringLiteral("ALERT.wav"));
-    // Further typing reaches no field.
+    // Further typing reaches no field: a click into the locked line 5 leaves the focus with the
+    // window, and neither what is typed then nor a key sent to line 5 itself gets in.
+    ClickInto(Edit(5));
+    QCOMPARE(FocusWidget(), Form.get());
     TypeKey('y');
+    QTest::keyClick(Edit(5), 'y');
     QCOMPARE(Player.Paths.size(), std::size_t{276});
+    for (int n = 1; n <= 5; ++n) {
+        QCOMPARE(Edit(n)->text().size(), 55);
+    }
+    QCOMPARE(Form->Exercise().LineCounts,
+             (std::array<std::int32_t, LineCount>{54, 54, 54, 54, 54}));
     // The result labels follow their texts.
     QCOMPARE(Control<QLabel>("Label1")->pos(), QPoint(72, 280));
     QCOMPARE(Control<QLabel>("Label4")->size(), Control<QLabel>("Label4")->sizeHint());
@@ -160,26 +172,68 @@ void TExerciseWindowTest::errorInNestedFinishKeepsTheCharacter() {
     QTRY_COMPARE(FocusWidget(), Edit(1));
 }
 
+namespace {
+
+// The ways the focus can leave line 5, as the user makes them.
+enum TLeave { lvTab, lvShiftTab, lvClickOnField, lvClickOnSelector, lvOtherWindow, lvContextMenu };
+
+} // namespace
+
 void TExerciseWindowTest::edit5ExitReasons_data() {
-    QTest::addColumn<int>("reason");
+    QTest::addColumn<int>("leave");
+    QTest::addColumn<QString>("focusTo");
     QTest::addColumn<bool>("finishes");
-    QTest::newRow("Tab") << int(Qt::TabFocusReason) << true;
-    QTest::newRow("Backtab") << int(Qt::BacktabFocusReason) << true;
-    QTest::newRow("Mouse") << int(Qt::MouseFocusReason) << true;
-    QTest::newRow("Other") << int(Qt::OtherFocusReason) << true;
-    QTest::newRow("Shortcut") << int(Qt::ShortcutFocusReason) << true;
-    QTest::newRow("ActiveWindow") << int(Qt::ActiveWindowFocusReason) << false;
-    QTest::newRow("Popup") << int(Qt::PopupFocusReason) << false;
+    QTest::newRow("Tab") << int(lvTab) << "Button2" << true;
+    QTest::newRow("Shift+Tab") << int(lvShiftTab) << "Edit4" << true;
+    QTest::newRow("click on line 3") << int(lvClickOnField) << "Edit3" << true;
+    QTest::newRow("click on the selector") << int(lvClickOnSelector) << "ComboBox1" << true;
+    // Only for a while: the focus comes back to line 5 by itself.
+    QTest::newRow("another window") << int(lvOtherWindow) << "Edit5" << false;
+    QTest::newRow("context menu") << int(lvContextMenu) << "Edit5" << false;
 }
 
 void TExerciseWindowTest::edit5ExitReasons() {
-    QFETCH(int, reason);
+    QFETCH(int, leave);
+    QFETCH(QString, focusTo);
     QFETCH(bool, finishes);
     StartLessonAt(1, 15, 0, 0);
+    ClickInto(Edit(5));
     TFakeClock::Set(15, 2, 0);
     Player.Paths.clear();
-    QFocusEvent focusOut(QEvent::FocusOut, Qt::FocusReason(reason));
-    QApplication::sendEvent(Edit(5), &focusOut);
+    switch (leave) {
+    case lvTab:
+        QTest::keyClick(Edit(5), Qt::Key_Tab);
+        break;
+    case lvShiftTab:
+        QTest::keyClick(Edit(5), Qt::Key_Backtab, Qt::ShiftModifier);
+        break;
+    case lvClickOnField:
+        ClickInto(Edit(3));
+        break;
+    case lvClickOnSelector:
+        ClickInto(Control<QComboBox>("ComboBox1")->lineEdit());
+        break;
+    case lvOtherWindow: {
+        QWidget other;
+        other.resize(100, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        break;
+    }
+    case lvContextMenu: {
+        const QPoint at = Edit(5)->rect().center();
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, Edit(5)->mapToGlobal(at));
+        QApplication::sendEvent(Edit(5), &rightClick);
+        QWidget* menu = nullptr;
+        QTRY_VERIFY((menu = QApplication::activePopupWidget()));
+        menu->close();
+        break;
+    }
+    }
+    QTRY_COMPARE(FocusWidget()->objectName(), focusTo);
     QCOMPARE(ResultVisible(), finishes);
     QCOMPARE(Player.Paths.size(), std::size_t{finishes ? 1u : 0u});
 }

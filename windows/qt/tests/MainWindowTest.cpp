@@ -1,10 +1,10 @@
 // The main window driven through its controls: start state, layout and looks, picking a lesson,
-// the selector, default buttons and the regional settings.
+// the selector and default buttons. The regional settings are tested under a locale of their own
+// (SystemLocaleTest).
 
 #include "Clock.h"
 #include "Lessons.h"
 #include "MainWindowFixture.h"
-#include "RegionalSettings.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -32,7 +32,6 @@ private Q_SLOTS:
     void selectorNeverInsertsTypedText();
 
     void enterPressesOnlyAFocusedButton();
-    void localeChangeRereadsSeparators();
 };
 
 void TMainWindowTest::startState() {
@@ -236,15 +235,6 @@ void TMainWindowTest::enterPressesOnlyAFocusedButton() {
     QCOMPARE(FocusWidget(), Control("Button1"));
     QTest::keyClick(FocusWidget(), Qt::Key_Return);
     QTRY_VERIFY(!Form->isVisible());
-}
-
-void TMainWindowTest::localeChangeRereadsSeparators() {
-    SetRegionalSeparators(";", "-");
-    QEvent change(QEvent::LocaleChange);
-    QApplication::sendEvent(Form.get(), &change);
-    // The tests run in the C locale.
-    QCOMPARE(RegionalSeparators().Decimal, std::string("."));
-    QCOMPARE(RegionalSeparators().Time, std::string(":"));
 }
 
 QTEST_MAIN(TMainWindowTest)

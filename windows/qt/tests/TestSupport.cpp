@@ -61,14 +61,23 @@ QWidget* FocusWidget() {
     return QApplication::focusWidget();
 }
 
-void TypeKey(char c) {
-    if (QWidget* target = QApplication::focusWidget()) {
-        QTest::keyClick(target, c);
+bool TypeKey(char c, std::source_location where) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target) {
+        QTest::qFail(
+            qPrintable(
+                QStringLiteral("key '%1' typed while nothing has the focus").arg(QLatin1Char(c))),
+            where.file_name(), static_cast<int>(where.line()));
+        return false;
     }
+    QTest::keyClick(target, c);
+    return true;
 }
 
-void TypeKeys(int count, char c) {
+void TypeKeys(int count, char c, std::source_location where) {
     for (int i = 0; i < count; ++i) {
-        TypeKey(c);
+        if (!TypeKey(c, where)) {
+            return;
+        }
     }
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,10 @@ private:
     QTimer Timer;
 };
 
-// Sends one key press and release to whatever widget has the focus now.
-void TypeKey(char c);
-void TypeKeys(int count, char c = 'x');
+// Sends one key press and release to whatever widget has the focus now. With nothing focused
+// the key would be lost unseen, so the test fails instead, at the caller's line; false then.
+bool TypeKey(char c, std::source_location where = std::source_location::current());
+// Stops at the first key that fails.
+void TypeKeys(int count, char c = 'x',
+              std::source_location where = std::source_location::current());
 QWidget* FocusWidget();

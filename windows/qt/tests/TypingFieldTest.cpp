@@ -1,11 +1,13 @@
-// The typing fields: tab order, which keys count and what they insert, composed accents, paste,
-// and lengths counted in characters.
+// The typing fields: tab order, the selection on entering a field and on coming back to it, which
+// keys count and what they insert, composed accents, paste, and lengths counted in characters.
 
 #include "MainWindowFixture.h"
+#include "Unit2.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QPushButton>
 #include <QTest>
 
 class TTypingFieldTest : public QObject, private TMainWindowFixture {
@@ -18,6 +20,10 @@ private Q_SLOTS:
     void tabOrder();
     void tabOrderWithAllLinesLocked();
     void tabAfterLastLineLocked();
+    void enteringSelectsWholeText_data();
+    void enteringSelectsWholeText();
+    void comingBackKeepsTextAndCaret_data();
+    void comingBackKeepsTextAndCaret();
 
     void keysInField_data();
     void keysInField();
@@ -67,6 +73,143 @@ void TTypingFieldTest::tabAfterLastLineLocked() {
     QCOMPARE(FocusWidget(), Form.get());
     QTest::keyClick(FocusWidget(), Qt::Key_Tab);
     QCOMPARE(FocusWidget(), Control("Button1"));
+}
+
+namespace {
+
+// The ways the focus reaches a typing field other than by a click on it.
+enum TWay {
+    wyTab,
+    wyShiftTab,
+    wyFocusLine,
+    wyFirstAfterFailedFocusLine,
+    wyWindowActivatedAgain,
+    wyErrorBoxClosed,
+    wyInfoWindowClosed,
+};
+
+const QString FieldText = QStringLiteral("abcdef");
+
+} // namespace
+
+void TTypingFieldTest::enteringSelectsWholeText_data() {
+    QTest::addColumn<int>("way");
+    QTest::newRow("Tab") << int(wyTab);
+    QTest::newRow("Shift+Tab") << int(wyShiftTab);
+    QTest::newRow("FocusLine") << int(wyFocusLine);
+    QTest::newRow("first control after FocusLine fails") << int(wyFirstAfterFailedFocusLine);
+}
+
+void TTypingFieldTest::enteringSelectsWholeText() {
+    QFETCH(int, way);
+    QLineEdit* field = nullptr;
+    switch (way) {
+    case wyTab:
+        field = Edit(2);
+        Control("Button1")->setFocus();
+        field->setText(FieldText);
+        field->setCursorPosition(2);
+        QTest::keyClick(FocusWidget(), Qt::Key_Tab);
+        break;
+    case wyShiftTab:
+        field = Edit(2);
+        Control("ComboBox1")->setFocus();
+        field->setText(FieldText);
+        field->setCursorPosition(2);
+        QTest::keyClick(FocusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        break;
+    case wyFocusLine:
+        // Line 1 full: the exercise hands the cursor on to line 2.
+        field = Edit(2);
+        field->setText(FieldText);
+        field->setCursorPosition(2);
+        ClickInto(Edit(1));
+        TypeKeys(55);
+        break;
+    case wyFirstAfterFailedFocusLine:
+        // Line 3 full before line 2: line 2's last key cannot hand the cursor on, and once the
+        // box is closed the focus goes to line 1, the first control in tab order.
+        field = Edit(1);
+        field->setText(FieldText);
+        field->setCursorPosition(2);
+        ClickInto(Edit(3));
+        TypeKeys(55);
+        ClickInto(Edit(2));
+        TypeKeys(55);
+        QCOMPARE(TakeBoxes().size(), 1);
+        break;
+    }
+    QTRY_COMPARE(FocusWidget(), field);
+    QCOMPARE(field->text(), FieldText);
+    QCOMPARE(field->selectedText(), FieldText);
+}
+
+void TTypingFieldTest::comingBackKeepsTextAndCaret_data() {
+    QTest::addColumn<int>("way");
+    QTest::addColumn<int>("selectionStart"); // -1: none, only the caret
+    QTest::addColumn<int>("caret");
+    QTest::newRow("window activated again") << int(wyWindowActivatedAgain) << -1 << 2;
+    QTest::newRow("window activated again, part selected") << int(wyWindowActivatedAgain) << 1 << 4;
+    // The click into line 3 left the caret after the text; the box closes on top of it.
+    QTest::newRow("error box closed") << int(wyErrorBoxClosed) << -1 << 6;
+    QTest::newRow("information window closed") << int(wyInfoWindowClosed) << -1 << 2;
+}
+
+void TTypingFieldTest::comingBackKeepsTextAndCaret() {
+    QFETCH(int, way);
+    QFETCH(int, selectionStart);
+    QFETCH(int, caret);
+    QLineEdit* field = Edit(3);
+    const auto placeCaret = [&] {
+        field->setText(FieldText);
+        if (selectionStart < 0) {
+            field->setCursorPosition(caret);
+        } else {
+            field->setSelection(selectionStart, caret - selectionStart);
+        }
+    };
+    QWidget* focusAfter = field;
+    switch (way) {
+    case wyWindowActivatedAgain: {
+        ClickInto(field);
+        placeCaret();
+        QWidget other;
+        other.resize(100, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        break;
+    }
+    case wyErrorBoxClosed:
+        // Leaving line 5 within the lesson's first second fails; the click had already put the
+        // focus into line 3.
+        StartLessonAt(0, 10, 0, 0);
+        ClickInto(Edit(5));
+        field->setText(FieldText);
+        ClickInto(field);
+        QCOMPARE(TakeBoxes().size(), 1);
+        break;
+    case wyInfoWindowClosed: {
+        TForm2 form2;
+        Form->SetInfoWindow(&form2);
+        ClickInto(field);
+        placeCaret();
+        QTimer::singleShot(0, &form2, [&] {
+            QTRY_VERIFY(form2.isVisible());
+            form2.reject();
+        });
+        QTest::mouseClick(Control<QPushButton>("Button2"), Qt::LeftButton);
+        Form->SetInfoWindow(nullptr);
+        focusAfter = Control("Button2");
+        break;
+    }
+    }
+    QTRY_COMPARE(FocusWidget(), focusAfter);
+    QCOMPARE(field->text(), FieldText);
+    QCOMPARE(field->cursorPosition(), caret);
+    QCOMPARE(field->selectionStart(), selectionStart);
 }
 
 void TTypingFieldTest::keysInField_data() {
