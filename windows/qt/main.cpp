@@ -42,5 +42,11 @@ int main(int argc, char* argv[]) {
 
     const int exitCode = QApplication::exec();
     SetSoundPlayer(nullptr);
+    if (!player.Stop()) {
+        // A sound thread is stuck in the sound library (a server that stopped answering, say):
+        // exit-time code could wait for it, so the process ends here. Nothing is left to save.
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
     return exitCode;
 }
