@@ -104,6 +104,7 @@ struct TMailbox {
     std::condition_variable Wake;
     std::condition_variable Ended;
     bool Pending = false;
+    bool Prepared = false; // workers open their context at once rather than on a request
     bool Stopping = false;
     int LiveWorkers = 0;
     std::size_t PathLength = 0;
@@ -191,7 +192,14 @@ void YieldToCaller() {
 void RunWorker(const std::shared_ptr<TMailbox>& mailbox, const std::shared_ptr<TWorkerState>& self) {
     YieldToCaller();
     {
-        // Loads the library and connects here, on this thread, so the first key finds it ready.
+        std::unique_lock lock(mailbox->Lock);
+        mailbox->Wake.wait(lock, [&] {
+            return mailbox->Pending || mailbox->Prepared || mailbox->Stopping || self->Abandoned;
+        });
+        mailbox->Prepared = true;
+    }
+    {
+        // Loads the library and connects here, on this thread, away from the caller.
         TCanberraContext context(*self);
         std::array<char, MaxPathLength + 1> path{};
         for (;;) {
@@ -301,6 +309,14 @@ bool TCanberraPlayer::Stop(std::chrono::milliseconds limit) noexcept {
         }
     }
     return ended;
+}
+
+void TCanberraPlayer::Prepare() noexcept {
+    {
+        std::lock_guard lock(State->Mailbox->Lock);
+        State->Mailbox->Prepared = true;
+    }
+    State->Mailbox->Wake.notify_all();
 }
 
 void TCanberraPlayer::Play(const std::string& path) noexcept {

@@ -11,9 +11,9 @@
 // the sound library can take milliseconds. The worker cuts off the cue still sounding and starts
 // the newest one; requests that arrive while it is busy replace each other, so the latest wins.
 //
-// The library is loaded by the worker, not linked: it and the sound server client it pulls in
-// stay off the program's start. Without the library, a sound server, a device or a playable file
-// the player stays silent and prints nothing.
+// The library is loaded by the worker, not linked, and only on Prepare or the first request: it
+// and the sound server client it pulls in stay off the program's start. Without the library, a
+// sound server, a device or a playable file the player stays silent and prints nothing.
 //
 // A call into the library can also never return (a sound server that stopped answering). A
 // worker busy in one call for too long is left to it, and the next request starts a fresh worker,
@@ -28,6 +28,10 @@ public:
     TCanberraPlayer& operator=(const TCanberraPlayer&) = delete;
 
     void Play(const std::string& path) noexcept override;
+
+    // Has the worker load the library and connect to the sound server now, so that the first
+    // request finds them ready; returns at once.
+    void Prepare() noexcept;
 
     // Ends the workers, waiting for them at most limit; later requests play nothing. Returns
     // false when a worker is still inside the sound library at the limit: it is left behind, and

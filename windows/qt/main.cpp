@@ -7,6 +7,7 @@
 #include "teclandiaU.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,6 +40,9 @@ int main(int argc, char* argv[]) {
     TForm2 Form2;
     Form1.SetInfoWindow(&Form2);
     Form1.ShowCentred();
+    // The sound library loads once the event loop runs, after the start-up work above; it is
+    // ready well before a first key.
+    QTimer::singleShot(0, &Form1, [&player] { player.Prepare(); });
 
     const int exitCode = QApplication::exec();
     SetSoundPlayer(nullptr);
