@@ -252,8 +252,9 @@ class BrokenCueDescriptorsTest(CopiedCuesCase):
                     d.wait_until(lambda: open_descriptors(pid) <= baseline, 3, 0.05)
                 except AssertionError:
                     pass
-                self.assertEqual(open_descriptors(pid), baseline,
-                                 "descriptors left open after 300 keys")
+                # The baseline may hold a click still playing from its file.
+                self.assertLessEqual(open_descriptors(pid), baseline,
+                                     "descriptors left open after 300 keys")
         self.band_cue_heard()
         self.assert_no_stderr()
 
