@@ -96,6 +96,7 @@ TEST(CueFileCheck, AcceptsWhatTheLibraryReadsAndNothingElse) {
         {"data size of 4 GB", Wave({.DataSize = 0xfffffff0U}), false},
         {"data size 0", Wave({.DataSize = 0, .DataBytes = 0}), false},
         {"odd data size at 16 bits", Wave({.DataBytes = 97}), false},
+        {"PCM with an 18-byte fmt chunk", Wave({.FormatSize = 18}), false},
         {"extensible format", Wave({.FormatSize = 40, .FormatTag = 0xfffe, .Channels = 8}), false},
         {"float format", Wave({.FormatTag = 3, .Bits = 32}), false},
         {"24 bits", Wave({.Bits = 24}), false},
