@@ -1,11 +1,11 @@
 """When sound cannot be played: a sound server that stops answering or goes away and comes back,
-a cue file that is a FIFO or broken. The program closes at once with status 0, keeps no file
-open for good, and every request that can sound still sounds. Also the first key right after
-start-up, while the sound library is still being loaded.
+a cue file that is a FIFO or broken, no sound library at all. The program closes at once with
+status 0, keeps no file open for good, and every request that can sound still sounds. Also the
+first key right after start-up, while the sound library is still being loaded.
 
 The tests that change cue files work on a copy of the installed sound folder in their own
 temporary tree, put in the folder's place for the program alone (a private mount namespace):
-the installed folder is never written."""
+the installed folder is never written. The library is hidden the same way."""
 
 import os
 import shutil
@@ -33,6 +33,23 @@ def can_mount_privately():
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
 
 
+def mounted_over(source, target):
+    """A Program prefix: the program sees source in target's place, in a mount namespace of its
+    own; nothing changes for any other process."""
+    return ["unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+            'mount --bind "$0" "$1" && exec "$2"', source, target]
+
+
+def sound_library():
+    """The file that the sound library's name resolves to, or None."""
+    out = subprocess.run(["/sbin/ldconfig", "-p"], capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        name, _, rest = line.strip().partition(" ")
+        if name == "libcanberra.so.0" and "=>" in rest:
+            return os.path.realpath(rest.split("=>")[-1].strip())
+    return None
+
+
 class CueCopy:
     """A copy of the installed sound folder in the test's own temporary tree."""
 
@@ -56,8 +73,7 @@ class CueCopy:
 
     def prefix(self):
         """Runs the program with the copy mounted over the installed folder, for it alone."""
-        return ["unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
-                'mount --bind "$0" "$1" && exec "$2"', self.folder, self.installed]
+        return mounted_over(self.folder, self.installed)
 
     def cleanup(self):
         shutil.rmtree(self.dir, ignore_errors=True)
@@ -256,6 +272,30 @@ class BrokenCueDescriptorsTest(CopiedCuesCase):
                 self.assertLessEqual(open_descriptors(pid), baseline,
                                      "descriptors left open after 300 keys")
         self.band_cue_heard()
+        self.assert_no_stderr()
+
+
+class MissingLibraryTest(ProgramCase):
+    """The sound library cannot be loaded: the program runs silent and says nothing about it."""
+
+    def setUp(self):
+        library = sound_library()
+        if library is None or not can_mount_privately():
+            self.skipTest("no sound library found, or no private mount namespace here")
+        # An empty file in the library's place, for this program alone.
+        keep_clear_of_the_hour()
+        self.rec = d.Recorder().start()
+        self.program = d.Program(lang=self.lang,
+                                 prefix=mounted_over("/dev/null", library)).start()
+        self.addCleanup(self._finish)
+        self._attach(self.program.ready())
+
+    def test_silent_typing_and_a_clean_exit(self):
+        t = time.monotonic()
+        d.type_text("mudo", delay=120)
+        self.wait_text(1, "mudo")
+        self.assert_silent_since(t, "a key without the sound library")
+        close_and_time(self)
         self.assert_no_stderr()
 
 
