@@ -191,14 +191,16 @@ void YieldToCaller() {
 
 void RunWorker(const std::shared_ptr<TMailbox>& mailbox, const std::shared_ptr<TWorkerState>& self) {
     YieldToCaller();
+    bool serve = false;
     {
         std::unique_lock lock(mailbox->Lock);
         mailbox->Wake.wait(lock, [&] {
             return mailbox->Pending || mailbox->Prepared || mailbox->Stopping || self->Abandoned;
         });
-        mailbox->Prepared = true;
+        serve = !mailbox->Stopping && !self->Abandoned;
+        mailbox->Prepared = mailbox->Prepared || serve;
     }
-    {
+    if (serve) {
         // Loads the library and connects here, on this thread, away from the caller.
         TCanberraContext context(*self);
         std::array<char, MaxPathLength + 1> path{};
