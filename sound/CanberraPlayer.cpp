@@ -1,10 +1,13 @@
 #include "CanberraPlayer.h"
 
+#include "CueFileCheck.h"
+
 #include <array>
-#include <canberra.h>
-#include <chrono>
+#include <atomic>
+#include <canberra.h> // types only: the functions are looked up at run time
 #include <condition_variable>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
@@ -23,26 +26,119 @@ constexpr std::size_t MaxPathLength = 4095;
 // How often a context that could not reach the sound server is tried again, on a request.
 constexpr auto ReopenInterval = std::chrono::seconds(5);
 
-// One libcanberra context, used only by the worker thread.
+// A worker inside one library call for longer than this is taken as stuck: loading the library,
+// connecting to a live server or starting a cue takes milliseconds.
+constexpr auto StuckAfter = std::chrono::milliseconds(500);
+
+// Stuck workers left waiting at once; while there are this many, requests wait for the current
+// worker instead of starting yet another one that a dead server would hold as well.
+constexpr int MaxStuckWorkers = 3;
+
+// The few library functions the player calls.
+struct TCanberraLibrary {
+    decltype(&ca_context_create) Create = nullptr;
+    decltype(&ca_context_destroy) Destroy = nullptr;
+    decltype(&ca_context_set_driver) SetDriver = nullptr;
+    decltype(&ca_context_change_props) ChangeProps = nullptr;
+    decltype(&ca_context_open) Open = nullptr;
+    decltype(&ca_context_play) Play = nullptr;
+    decltype(&ca_context_cancel) Cancel = nullptr;
+};
+
+template <typename TFunction>
+bool Bind(void* library, const char* name, TFunction& function) {
+    void* symbol = dlsym(library, name);
+    static_assert(sizeof symbol == sizeof function);
+    std::memcpy(&function, &symbol, sizeof function);
+    return symbol != nullptr;
+}
+
+// Loaded once, by the first worker, and never unloaded: a stuck worker may still be inside it.
+// nullptr when the library or one of its functions is missing.
+const TCanberraLibrary* CanberraLibrary() {
+    static const TCanberraLibrary* const loaded = []() -> const TCanberraLibrary* {
+        void* library = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return nullptr;
+        }
+        static TCanberraLibrary functions;
+        if (!Bind(library, "ca_context_create", functions.Create) ||
+            !Bind(library, "ca_context_destroy", functions.Destroy) ||
+            !Bind(library, "ca_context_set_driver", functions.SetDriver) ||
+            !Bind(library, "ca_context_change_props", functions.ChangeProps) ||
+            !Bind(library, "ca_context_open", functions.Open) ||
+            !Bind(library, "ca_context_play", functions.Play) ||
+            !Bind(library, "ca_context_cancel", functions.Cancel)) {
+            return nullptr;
+        }
+        return &functions;
+    }();
+    return loaded;
+}
+
+// What the player sees of one worker.
+struct TWorkerState {
+    // When the worker entered the library call it is in (steady clock ticks); 0 between calls.
+    std::atomic<TClock::rep> BusySince{0};
+    bool Abandoned = false; // under TMailbox::Lock
+};
+
+// Marks the worker busy for the lifetime of the guard.
+class TBusy {
+public:
+    explicit TBusy(TWorkerState& worker) : Worker(worker) {
+        Worker.BusySince.store(TClock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    }
+    ~TBusy() { Worker.BusySince.store(0, std::memory_order_relaxed); }
+
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
+private:
+    TWorkerState& Worker;
+};
+
+// Shared by the player and its workers; a worker left stuck keeps it alive after the player.
+struct TMailbox {
+    std::mutex Lock;
+    std::condition_variable Wake;
+    std::condition_variable Ended;
+    bool Pending = false;
+    bool Prepared = false; // workers open their context at once rather than on a request
+    bool Stopping = false;
+    int LiveWorkers = 0;
+    std::size_t PathLength = 0;
+    std::array<char, MaxPathLength + 1> Path{};
+};
+
+// One libcanberra context, used only by the worker that made it.
 class TCanberraContext {
 public:
-    TCanberraContext() { Open(); }
+    explicit TCanberraContext(TWorkerState& worker) : Worker(worker) { Open(); }
     ~TCanberraContext() { Close(); }
 
     TCanberraContext(const TCanberraContext&) = delete;
     TCanberraContext& operator=(const TCanberraContext&) = delete;
 
     void Play(const char* path) {
+        if (Library == nullptr) {
+            return;
+        }
         if (Context == nullptr && TClock::now() - LastOpenAttempt >= ReopenInterval) {
             Open();
         }
         if (Context == nullptr) {
             return;
         }
-        ca_context_cancel(Context, CueId);
+        const TBusy busy(Worker);
+        Library->Cancel(Context, CueId);
+        // Anything else would stay open in the library for good, or block it (a FIFO).
+        if (!IsPlayableWaveFile(path)) {
+            return;
+        }
         // Every request names its file anew: nothing is kept in the server's sample cache.
-        const int result = ca_context_play(Context, CueId, CA_PROP_MEDIA_FILENAME, path,
-                                           CA_PROP_CANBERRA_CACHE_CONTROL, "never", nullptr);
+        const int result = Library->Play(Context, CueId, CA_PROP_MEDIA_FILENAME, path,
+                                         CA_PROP_CANBERRA_CACHE_CONTROL, "never", nullptr);
         if (result == CA_ERROR_DISCONNECTED || result == CA_ERROR_STATE) {
             Close(); // the server went away; a later request connects again
         }
@@ -50,30 +146,35 @@ public:
 
 private:
     void Open() {
+        const TBusy busy(Worker);
         LastOpenAttempt = TClock::now();
-        if (ca_context_create(&Context) != CA_SUCCESS) {
+        Library = CanberraLibrary();
+        if (Library == nullptr || Library->Create(&Context) != CA_SUCCESS) {
             Context = nullptr;
             return;
         }
         // Only PulseAudio: the ALSA fallback writes errors to stderr on machines without a card.
-        ca_context_set_driver(Context, "pulse");
+        Library->SetDriver(Context, "pulse");
         // The desktop id, so that sound mixers show the program with its icon.
-        ca_context_change_props(Context, CA_PROP_APPLICATION_NAME, "TECLANDIA",
-                                CA_PROP_APPLICATION_ID, "br.com.teclandia.Teclandia",
-                                CA_PROP_APPLICATION_ICON_NAME, "br.com.teclandia.Teclandia",
-                                nullptr);
-        if (ca_context_open(Context) != CA_SUCCESS) {
+        Library->ChangeProps(Context, CA_PROP_APPLICATION_NAME, "TECLANDIA",
+                             CA_PROP_APPLICATION_ID, "br.com.teclandia.Teclandia",
+                             CA_PROP_APPLICATION_ICON_NAME, "br.com.teclandia.Teclandia",
+                             nullptr);
+        if (Library->Open(Context) != CA_SUCCESS) {
             Close();
         }
     }
 
     void Close() {
         if (Context != nullptr) {
-            ca_context_destroy(Context); // also stops the cue still sounding
+            const TBusy busy(Worker);
+            Library->Destroy(Context); // also stops the cue still sounding
             Context = nullptr;
         }
     }
 
+    TWorkerState& Worker;
+    const TCanberraLibrary* Library = nullptr;
     ca_context* Context = nullptr;
     TClock::time_point LastOpenAttempt;
 };
@@ -88,48 +189,136 @@ void YieldToCaller() {
 #endif
 }
 
-} // namespace
-
-struct TCanberraPlayer::TWorker {
-    std::mutex Lock;
-    std::condition_variable Wake;
-    bool Pending = false;
-    bool Stopping = false;
-    std::size_t PathLength = 0;
-    std::array<char, MaxPathLength + 1> Path{};
-    std::thread Thread;
-
-    void Run() {
-        YieldToCaller();
-        TCanberraContext context;
+void RunWorker(const std::shared_ptr<TMailbox>& mailbox, const std::shared_ptr<TWorkerState>& self) {
+    YieldToCaller();
+    bool serve = false;
+    {
+        std::unique_lock lock(mailbox->Lock);
+        mailbox->Wake.wait(lock, [&] {
+            return mailbox->Pending || mailbox->Prepared || mailbox->Stopping || self->Abandoned;
+        });
+        serve = !mailbox->Stopping && !self->Abandoned;
+        mailbox->Prepared = mailbox->Prepared || serve;
+    }
+    if (serve) {
+        // Loads the library and connects here, on this thread, away from the caller.
+        TCanberraContext context(*self);
         std::array<char, MaxPathLength + 1> path{};
         for (;;) {
             {
-                std::unique_lock lock(Lock);
-                Wake.wait(lock, [this] { return Pending || Stopping; });
-                if (Stopping) {
-                    return;
+                std::unique_lock lock(mailbox->Lock);
+                mailbox->Wake.wait(lock, [&] {
+                    return mailbox->Pending || mailbox->Stopping || self->Abandoned;
+                });
+                if (mailbox->Stopping || self->Abandoned) {
+                    break;
                 }
-                std::memcpy(path.data(), Path.data(), PathLength);
-                path[PathLength] = '\0';
-                Pending = false;
+                std::memcpy(path.data(), mailbox->Path.data(), mailbox->PathLength);
+                path[mailbox->PathLength] = '\0';
+                mailbox->Pending = false;
             }
             context.Play(path.data());
         }
     }
+    std::lock_guard lock(mailbox->Lock);
+    --mailbox->LiveWorkers;
+    mailbox->Ended.notify_all();
+}
+
+} // namespace
+
+struct TCanberraPlayer::TState {
+    std::shared_ptr<TMailbox> Mailbox = std::make_shared<TMailbox>();
+    std::shared_ptr<TWorkerState> Current;
+    std::thread CurrentThread;
+    bool Stopped = false;
+
+    // Starts a worker that serves the mailbox from now on; false when no thread can be made.
+    bool StartWorker() noexcept {
+        try {
+            auto worker = std::make_shared<TWorkerState>();
+            {
+                std::lock_guard lock(Mailbox->Lock);
+                ++Mailbox->LiveWorkers;
+            }
+            try {
+                std::thread thread(RunWorker, Mailbox, worker);
+                if (CurrentThread.joinable()) {
+                    CurrentThread.detach();
+                }
+                CurrentThread = std::move(thread);
+            } catch (...) {
+                std::lock_guard lock(Mailbox->Lock);
+                --Mailbox->LiveWorkers;
+                return false;
+            }
+            if (Current != nullptr) {
+                std::lock_guard lock(Mailbox->Lock);
+                Current->Abandoned = true;
+            }
+            Current = std::move(worker);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    // Leaves a worker that has been inside one library call for too long to it.
+    void ReplaceStuckWorker() noexcept {
+        if (Stopped || Current == nullptr) {
+            return;
+        }
+        const TClock::rep since = Current->BusySince.load(std::memory_order_relaxed);
+        if (since == 0 || TClock::now() - TClock::time_point(TClock::duration(since)) < StuckAfter) {
+            return;
+        }
+        {
+            std::lock_guard lock(Mailbox->Lock);
+            if (Mailbox->LiveWorkers > MaxStuckWorkers) {
+                return;
+            }
+        }
+        if (StartWorker()) {
+            Mailbox->Wake.notify_all(); // the fresh worker takes the request
+        }
+    }
 };
 
-TCanberraPlayer::TCanberraPlayer() : Worker(std::make_unique<TWorker>()) {
-    Worker->Thread = std::thread([worker = Worker.get()] { worker->Run(); });
+TCanberraPlayer::TCanberraPlayer() : State(std::make_unique<TState>()) {
+    State->StartWorker();
 }
 
 TCanberraPlayer::~TCanberraPlayer() {
+    Stop();
+}
+
+bool TCanberraPlayer::Stop(std::chrono::milliseconds limit) noexcept {
+    TState& state = *State;
+    state.Stopped = true;
+    bool ended = false;
     {
-        std::lock_guard lock(Worker->Lock);
-        Worker->Stopping = true;
+        std::unique_lock lock(state.Mailbox->Lock);
+        state.Mailbox->Stopping = true;
+        state.Mailbox->Wake.notify_all();
+        ended = state.Mailbox->Ended.wait_for(lock, limit,
+                                              [&] { return state.Mailbox->LiveWorkers == 0; });
     }
-    Worker->Wake.notify_one();
-    Worker->Thread.join();
+    if (state.CurrentThread.joinable()) {
+        if (ended) {
+            state.CurrentThread.join();
+        } else {
+            state.CurrentThread.detach();
+        }
+    }
+    return ended;
+}
+
+void TCanberraPlayer::Prepare() noexcept {
+    {
+        std::lock_guard lock(State->Mailbox->Lock);
+        State->Mailbox->Prepared = true;
+    }
+    State->Mailbox->Wake.notify_all();
 }
 
 void TCanberraPlayer::Play(const std::string& path) noexcept {
@@ -138,10 +327,12 @@ void TCanberraPlayer::Play(const std::string& path) noexcept {
     }
     {
         // Copied into a fixed buffer: no allocation and only a short, rarely contended lock.
-        std::lock_guard lock(Worker->Lock);
-        std::memcpy(Worker->Path.data(), path.data(), path.size());
-        Worker->PathLength = path.size();
-        Worker->Pending = true;
+        std::lock_guard lock(State->Mailbox->Lock);
+        std::memcpy(State->Mailbox->Path.data(), path.data(), path.size());
+        State->Mailbox->PathLength = path.size();
+        State->Mailbox->Pending = true;
     }
-    Worker->Wake.notify_one();
+    // All: a worker just left behind may be the one that wakes, and it takes no request.
+    State->Mailbox->Wake.notify_all();
+    State->ReplaceStuckWorker();
 }

@@ -9,7 +9,19 @@
 #include "WaveFile.h"
 
 #include <gtest/gtest.h>
+
+// The file tables name only the fields that differ from a good file.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +35,22 @@ std::vector<std::int16_t> Slice(const std::vector<std::int16_t>& samples, std::s
     last = std::min(last, samples.size());
     return {samples.begin() + static_cast<std::ptrdiff_t>(first),
             samples.begin() + static_cast<std::ptrdiff_t>(last)};
+}
+
+// Polls the recording from sample `first` on until a sound is heard or `limit` seconds of sink
+// time have been recorded without one.
+TSoundSpan WaitForSound(TSinkRecorder& recorder, std::size_t first, double limit = 5.0) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(limit + 10);
+    for (;;) {
+        const std::vector<std::int16_t> samples = recorder.SamplesSince(first);
+        const TSoundSpan sound = FindSound(samples);
+        if (sound.Heard || Seconds(samples.size()) >= limit ||
+            std::chrono::steady_clock::now() > deadline) {
+            return sound;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 class CanberraPlayerAtServer : public ::testing::Test {
@@ -53,7 +81,9 @@ TEST_F(CanberraPlayerAtServer, EachGeneratedCueIsHeardToItsEnd) {
                                  wave.Format.SampleRate);
         starts.push_back(Recorder->SampleCount());
         player.Play(path);
-        Wait(static_cast<double>(wave.Samples.size()) / wave.Format.SampleRate + 0.5);
+        Recorder->WaitForRecorded(starts.back(), static_cast<double>(wave.Samples.size()) /
+                                                         wave.Format.SampleRate +
+                                                     0.5);
     }
     starts.push_back(Recorder->SampleCount());
     const std::vector<std::int16_t> samples = Recorder->Stop();
@@ -87,12 +117,15 @@ TEST_P(CanberraPlayerCutOff, LatestRequestCutsOffTheCueStillSounding) {
     TCanberraPlayer player;
     const std::size_t start = Recorder->SampleCount();
     player.Play(longTone);
-    Wait(0.6);
+    const TSoundSpan started = WaitForSound(*Recorder, start);
+    ASSERT_TRUE(started.Heard) << "the long tone did not start";
+    Recorder->WaitForRecorded(start + started.First, 0.6);
     for (int i = 0; i < GetParam().KeyCuesBetween; ++i) {
         player.Play(BuiltCuePath(scType));
     }
     player.Play(shortTone);
-    Wait(2.5); // the long tone, left alone, would sound through all of this
+    // The long tone, left alone, would sound through all of this.
+    Recorder->WaitForRecorded(start + started.First, 3.1);
     const std::vector<std::int16_t> samples = Recorder->SamplesSince(start);
 
     const TSoundSpan sound = FindSound(samples);
@@ -120,9 +153,11 @@ TEST_F(CanberraPlayerAtServer, DestroyingThePlayerStopsItsCue) {
     {
         TCanberraPlayer player;
         player.Play(longTone);
-        Wait(0.6);
+        const TSoundSpan started = WaitForSound(*Recorder, start);
+        ASSERT_TRUE(started.Heard) << "the long tone did not start";
+        Recorder->WaitForRecorded(start + started.First, 0.6);
     }
-    Wait(2.0);
+    Recorder->WaitForRecorded(Recorder->SampleCount(), 2.0);
     const TSoundSpan sound = FindSound(Recorder->SamplesSince(start));
     ASSERT_TRUE(sound.Heard);
     EXPECT_LT(Seconds(sound.Last - sound.First), 1.6);
@@ -159,7 +194,7 @@ TEST_F(CanberraPlayerAtServer, UnplayableFilesAreSilentPrintNothingAndLeaveThePl
         const std::size_t start = Recorder->SampleCount();
         TOutputCapture output;
         player.Play(path);
-        Wait(0.6);
+        Recorder->WaitForRecorded(start, 0.6);
         EXPECT_EQ(output.Finish(), "");
         const std::vector<std::int16_t> samples = Recorder->SamplesSince(start);
         if (!badFile.MayBeHeard) {
@@ -170,14 +205,227 @@ TEST_F(CanberraPlayerAtServer, UnplayableFilesAreSilentPrintNothingAndLeaveThePl
          {Scratch.File("no folder/TYPE.wav"), Scratch.Folder().string()}) {
         SCOPED_TRACE(path);
         TOutputCapture output;
+        const std::size_t start = Recorder->SampleCount();
         player.Play(path);
-        Wait(0.3);
+        Recorder->WaitForRecorded(start, 0.3);
         EXPECT_EQ(output.Finish(), "");
     }
 
     const std::size_t start = Recorder->SampleCount();
     player.Play(BuiltCuePath(scType));
-    Wait(0.6);
-    EXPECT_TRUE(FindSound(Recorder->SamplesSince(start)).Heard)
+    EXPECT_TRUE(WaitForSound(*Recorder, start).Heard)
         << "a good cue after the bad ones was not heard";
+}
+
+namespace {
+
+// A RIFF/WAVE file whose header says what the fields say, with `dataBytes` bytes of silence.
+struct TWaveHeader {
+    std::uint32_t FormatSize = 16;
+    std::uint16_t FormatTag = 1;
+    std::uint16_t Channels = 1;
+    std::uint32_t Rate = 48000;
+    std::uint16_t Bits = 16;
+    std::optional<std::uint32_t> RiffSize;     // the true size unless given
+    std::optional<std::uint32_t> DataSize;     // the true size unless given
+    std::uint32_t DataBytes = 9600;
+};
+
+std::string WaveBytes(const TWaveHeader& header) {
+    std::string bytes;
+    const auto put32 = [&](std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes += static_cast<char>(value >> (8 * i) & 0xff);
+        }
+    };
+    const auto put16 = [&](std::uint16_t value) {
+        bytes += static_cast<char>(value & 0xff);
+        bytes += static_cast<char>(value >> 8);
+    };
+    const std::uint32_t blockAlign = header.Channels * header.Bits / 8U;
+    bytes += "RIFF";
+    put32(header.RiffSize.value_or(4 + 8 + header.FormatSize + 8 + header.DataBytes));
+    bytes += "WAVEfmt ";
+    put32(header.FormatSize);
+    put16(header.FormatTag);
+    put16(header.Channels);
+    put32(header.Rate);
+    put32(header.Rate * blockAlign);
+    put16(static_cast<std::uint16_t>(blockAlign));
+    put16(header.Bits);
+    bytes.append(header.FormatSize - 16, '\0');
+    bytes += "data";
+    put32(header.DataSize.value_or(header.DataBytes));
+    bytes.append(header.DataBytes, '\0');
+    return bytes;
+}
+
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+// Polls until no more descriptors are open than `limit`, for up to two seconds; the count then.
+std::size_t WaitForDescriptorsAtMost(std::size_t limit) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::size_t count = OpenDescriptors();
+    while (count > limit && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        count = OpenDescriptors();
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(CanberraPlayerAtServer, BrokenCuesLeaveNoDescriptorOpen) {
+    std::string randomBytes(4096, '\0');
+    std::uint32_t state = 12345;
+    for (char& byte : randomBytes) {
+        state = state * 1103515245U + 12345U;
+        byte = static_cast<char>(state >> 16);
+    }
+    const std::string good = WaveBytes({});
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+    };
+    const TCase cases[] = {
+        {"empty", ""},
+        {"random bytes", randomBytes},
+        {"cut inside the header", good.substr(0, 30)},
+        {"RIFF size of 4 GB", WaveBytes({.RiffSize = 0xfffffff0U})},
+        {"data size of 4 GB", WaveBytes({.DataSize = 0xfffffff0U})},
+        {"8 channels at 192 kHz, extensible format",
+         WaveBytes({.FormatSize = 40, .FormatTag = 0xfffe, .Channels = 8, .Rate = 192000})},
+        {"24 bits", WaveBytes({.Channels = 2, .Bits = 24})},
+        {"odd data size at 16 bits", WaveBytes({.DataBytes = 9601})},
+    };
+
+    TCanberraPlayer player;
+    // Connected and idle first: the descriptors the player keeps are counted in the baseline.
+    std::size_t start = Recorder->SampleCount();
+    player.Play(BuiltCuePath(scType));
+    ASSERT_TRUE(WaitForSound(*Recorder, start).Heard);
+    Recorder->WaitForRecorded(start, 1.0);
+    const std::size_t baseline = OpenDescriptors();
+
+    const std::string path = Scratch.File("TYPE.wav");
+    const auto keys = [&](const std::string& cue) {
+        for (int key = 0; key < 300; ++key) {
+            player.Play(cue);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2)); // a fast typist
+        }
+    };
+    for (const TCase& broken : cases) {
+        SCOPED_TRACE(broken.Name);
+        WriteBytes(path, broken.Bytes);
+        keys(path);
+        EXPECT_EQ(WaitForDescriptorsAtMost(baseline), baseline);
+    }
+    for (const std::string& other : {Scratch.Folder().string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(other);
+        keys(other);
+        EXPECT_EQ(WaitForDescriptorsAtMost(baseline), baseline);
+    }
+
+    start = Recorder->SampleCount();
+    player.Play(BuiltCuePath(scApplause));
+    EXPECT_TRUE(WaitForSound(*Recorder, start).Heard) << "the band cue after the broken ones";
+}
+
+TEST_F(CanberraPlayerAtServer, AFifoIsNeverOpenedAndTheNextRequestSounds) {
+    const std::string fifo = Scratch.File("TYPE.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Opening the FIFO to write without blocking succeeds only while someone opens it to read;
+    // it also lets such a reader go, so a failing run ends instead of hanging.
+    const auto readerWaiting = [&] {
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            close(writer);
+        }
+        return writer >= 0;
+    };
+
+    TCanberraPlayer player;
+    bool opened = false;
+    for (int key = 0; key < 10 && !opened; ++key) {
+        const std::size_t start = Recorder->SampleCount();
+        player.Play(fifo);
+        Recorder->WaitForRecorded(start, 0.05);
+        opened = readerWaiting();
+    }
+    EXPECT_FALSE(opened) << "the FIFO was opened for reading";
+
+    const std::size_t start = Recorder->SampleCount();
+    player.Play(BuiltCuePath(scHand));
+    EXPECT_TRUE(WaitForSound(*Recorder, start).Heard) << "the band cue after the FIFO";
+    readerWaiting();
+}
+
+namespace {
+
+// The sound server this process talks to, found by the credentials of its socket's peer.
+pid_t SoundServerProcess() {
+    const char* address = std::getenv("PULSE_SERVER");
+    const std::string prefix = "unix:";
+    if (address == nullptr || std::string(address).rfind(prefix, 0) != 0) {
+        return -1;
+    }
+    const std::string path = std::string(address).substr(prefix.size());
+    const int peer = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::strncpy(where.sun_path, path.c_str(), sizeof where.sun_path - 1);
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    pid_t server = -1;
+    if (connect(peer, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
+        getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0) {
+        server = credentials.pid;
+    }
+    close(peer);
+    return server;
+}
+
+// Stops the process for its lifetime, as kill -STOP does.
+class TStoppedProcess {
+public:
+    explicit TStoppedProcess(pid_t process) : Process(process) { kill(Process, SIGSTOP); }
+    ~TStoppedProcess() { kill(Process, SIGCONT); }
+
+    TStoppedProcess(const TStoppedProcess&) = delete;
+    TStoppedProcess& operator=(const TStoppedProcess&) = delete;
+
+private:
+    pid_t Process;
+};
+
+} // namespace
+
+TEST_F(CanberraPlayerAtServer, AStoppedServerHoldsNeitherStopNorLaterRequests) {
+    const pid_t server = SoundServerProcess();
+    ASSERT_GT(server, 0) << "no sound server process found through PULSE_SERVER";
+    std::size_t start = 0;
+    {
+        TStoppedProcess stopped(server);
+        TCanberraPlayer player;
+        player.Play(BuiltCuePath(scType));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700)); // stuck by now
+        player.Play(BuiltCuePath(scType)); // goes to a fresh worker
+        const auto stopAt = std::chrono::steady_clock::now();
+        EXPECT_FALSE(player.Stop(std::chrono::milliseconds(200)))
+            << "a worker came back from a server that does not answer";
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - stopAt;
+        EXPECT_LT(took.count(), 2.0) << "Stop waited past its limit";
+        player.Play(BuiltCuePath(scType)); // stopped: plays nothing, starts nothing
+    }
+    // The server answers again: a new player sounds, the stuck ones end on their own.
+    TCanberraPlayer player;
+    start = Recorder->SampleCount();
+    player.Play(BuiltCuePath(scHand));
+    EXPECT_TRUE(WaitForSound(*Recorder, start).Heard) << "a cue after the server came back";
 }

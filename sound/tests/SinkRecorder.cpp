@@ -75,6 +75,18 @@ void TSinkRecorder::Read() {
     }
 }
 
+void TSinkRecorder::WaitForRecorded(std::size_t first, double seconds) {
+    const auto wanted = first + static_cast<std::size_t>(seconds * SinkRate);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration<double>(seconds + 10);
+    while (SampleCount() < wanted) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("the sink stopped recording");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 std::size_t TSinkRecorder::SampleCount() {
     std::lock_guard lock(Lock);
     return Samples.size();

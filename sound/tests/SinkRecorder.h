@@ -24,6 +24,9 @@ public:
     std::size_t SampleCount();
     // What was recorded from sample `first` on, while recording goes on.
     std::vector<std::int16_t> SamplesSince(std::size_t first);
+    // Polls the recording until it holds `seconds` of sink time from sample `first` on; throws
+    // std::runtime_error when that takes over `seconds` + 10 s of wall time.
+    void WaitForRecorded(std::size_t first, double seconds);
     // Stops recording and returns everything recorded.
     std::vector<std::int16_t> Stop();
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,8 +40,17 @@ int main(int argc, char* argv[]) {
     TForm1 Form1;
     Form1.MakeInfoWindowOnFirstUse();
     Form1.ShowCentred();
+    // The sound library loads once the event loop runs, after the start-up work above; it is
+    // ready well before a first key.
+    QTimer::singleShot(0, &Form1, [&player] { player.Prepare(); });
 
     const int exitCode = QApplication::exec();
     SetSoundPlayer(nullptr);
+    if (!player.Stop()) {
+        // A sound thread is stuck in the sound library (a server that stopped answering, say):
+        // exit-time code could wait for it, so the process ends here. Nothing is left to save.
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
     return exitCode;
 }
