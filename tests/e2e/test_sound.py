@@ -89,7 +89,7 @@ class NoServerTest(ProgramCase):
         self.addCleanup(self.server.cleanup)
         self.env = {"PULSE_SERVER": self.server.address}
         self.own_rec = d.Recorder(env=self.server.env).start()
-        self.addCleanup(self.own_rec.stop)
+        self.addCleanup(lambda: self.own_rec.stop())
         super().setUp()
 
     def type_exercise(self, number):
@@ -117,6 +117,27 @@ class NoServerTest(ProgramCase):
         self.settle(0.5)
         self.assertTrue(self.program.running())
         self.assertEqual(self.program.stderr(), err_after_few, "output per key")
+        self.assert_no_stderr()
+
+    def test_clicks_come_back_with_the_server(self):
+        for round in range(2):
+            with self.subTest(round=round):
+                typed = self.a.field(1).text
+                t = time.monotonic()
+                d.type_text("abc", delay=200)
+                self.wait_text(1, typed + "abc")
+                d.wait_until(lambda: len(self.own_rec.bursts(since=t)) >= 3, 5, 0.05,
+                             lambda: "3 clicks (heard %r)" % self.own_rec.bursts(since=t))
+                self.settle(0.3)
+                heard = self.own_rec.bursts(since=t)
+                self.assertEqual(len(heard), 3, heard)
+                self.own_rec.stop()
+                self.server.stop()
+                d.type_text("de", delay=100)
+                self.wait_text(1, typed + "abcde")
+                self.server.start()  # the same address
+                self.own_rec = d.Recorder(env=self.server.env).start()
+        self.assertTrue(self.program.running())
         self.assert_no_stderr()
 
     def test_no_server_from_the_start(self):
