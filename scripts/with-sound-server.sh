@@ -129,6 +129,10 @@ start_pipewire() {
     for name in pipewire wireplumber pipewire-pulse; do
         DBUS_SESSION_BUS_ADDRESS=$bus server_env "$name" < /dev/null > "$work/$name.log" 2>&1 &
         pids+=($!)
+        # Its clients give up at once when it is not there yet.
+        if [ "$name" = pipewire ]; then
+            wait_for "PipeWire's socket" 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || return 1
+        fi
     done
     wait_for "PipeWire's PulseAudio service to answer" 20 pactl info || return 1
     # WirePlumber makes the only sink the default, but only once it has seen it; asked here, the

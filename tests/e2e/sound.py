@@ -270,8 +270,11 @@ class SoundServer:
             os.close(write_end)
             with os.fdopen(read_end) as lines:
                 env["DBUS_SESSION_BUS_ADDRESS"] = lines.readline().strip()
-            for name in ("pipewire", "wireplumber"):
-                self.helpers.append(self._spawn([name], name + ".log", env))
+            self.helpers.append(self._spawn(["pipewire"], "pipewire.log", env))
+            # Its clients give up at once when it is not there yet.
+            socket = os.path.join(self.env["XDG_RUNTIME_DIR"], "pipewire-0")
+            wait_until(lambda: os.path.exists(socket), 10, 0.05, "PipeWire's socket")
+            self.helpers.append(self._spawn(["wireplumber"], "wireplumber.log", env))
             self.proc = self._spawn(["pipewire-pulse"], "pipewire-pulse.log", env)
         wait_until(lambda: self._pactl("info").returncode == 0, 20, 0.1,
                    "the test's own sound server")
