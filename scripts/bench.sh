@@ -4,7 +4,8 @@
 #   - start-up (exec to the main window mapped) and PSS two seconds later, against a bare window;
 #   - CPU time per key, at full speed and at 10 keys a second, against a bare QLineEdit window;
 #   - how long Play keeps the calling thread (the sound library's own benchmark);
-#   - key to first sound at the null sink's monitor, against a plain stream of the same file.
+#   - key to first sound at the null sink's monitor, against a plain stream of the same file, at
+#     a private PulseAudio and again at a private PipeWire (where it is installed).
 # Prints a table of medians and ratios, also written to <build>/bench-results.md. It reports
 # figures and never fails because of them. Takes about 6-8 minutes on two cores.
 #
@@ -35,7 +36,7 @@ while (($# > 0)); do
   esac
 done
 
-for tool in cmake Xvfb xdotool parec pacat pulseaudio dbus-daemon; do
+for tool in cmake Xvfb xdotool parec pacat dbus-daemon; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "bench.sh: '$tool' not found; run scripts/install-deps.sh --test" >&2
     exit 127
@@ -63,18 +64,38 @@ if [[ -n $quick ]]; then
     --only start,keys,sound "${measure_options[@]}")
 fi
 
+# The whole set at PulseAudio where it is installed (else at PipeWire), then the key to sound
+# figure again at PipeWire.
+servers=()
+command -v pulseaudio >/dev/null 2>&1 && servers+=(pulseaudio)
+if command -v pipewire-pulse >/dev/null 2>&1 && command -v wireplumber >/dev/null 2>&1; then
+  servers+=(pipewire)
+else
+  echo "bench.sh: PipeWire not installed; key to sound measured at PulseAudio only" >&2
+fi
+((${#servers[@]} > 0)) || { echo "bench.sh: no sound server installed" >&2; exit 127; }
+
 size=1024x768
-echo "== Measuring (figures only; progress on stderr)"
-TECLANDIA_BENCH_SIZE=$size scripts/with-desktop.sh --size "$size" \
-  "$python" "$root/bench/measure.py" \
-  --program "$stage/bin/teclandia" \
-  --bare-window "$build/bench/teclandia_bare_window" \
-  --bare-lineedit "$build/bench/teclandia_bare_lineedit" \
-  --play-bench "$build/sound/bench/teclandia_play_cue_bench" \
-  --cue "$stage/share/teclandia/som/TYPE.wav" \
-  --out "$build/bench-results.md" \
-  "${measure_options[@]}"
-echo "Written to $build/bench-results.md"
+for server in "${servers[@]}"; do
+  out=$build/bench-results.md
+  options=("${measure_options[@]}")
+  if [[ $server != "${servers[0]}" ]]; then
+    out=$build/bench-results-$server.md
+    options+=(--only sound)
+  fi
+  echo "== Measuring at $server (figures only; progress on stderr)"
+  TECLANDIA_SOUND_SERVER=$server TECLANDIA_BENCH_SIZE=$size \
+    scripts/with-desktop.sh --size "$size" \
+    "$python" "$root/bench/measure.py" \
+    --program "$stage/bin/teclandia" \
+    --bare-window "$build/bench/teclandia_bare_window" \
+    --bare-lineedit "$build/bench/teclandia_bare_lineedit" \
+    --play-bench "$build/sound/bench/teclandia_play_cue_bench" \
+    --cue "$stage/share/teclandia/som/TYPE.wav" \
+    --out "$out" \
+    "${options[@]}"
+  echo "Written to $out"
+done
 
 if [[ -n $fuzz_seconds ]]; then
   echo "== Fuzzing, $fuzz_seconds s per target"
