@@ -92,6 +92,14 @@ class NoServerTest(ProgramCase):
         self.addCleanup(lambda: self.own_rec.stop())
         super().setUp()
 
+    def wait_clicks(self, recorder, since, count):
+        """Waits for `count` clicks at the recorder, then checks that no more come."""
+        d.wait_until(lambda: len(recorder.bursts(since=since)) >= count, 5, 0.05,
+                     lambda: "%d clicks (heard %r)" % (count, recorder.bursts(since=since)))
+        self.settle(0.3)
+        heard = recorder.bursts(since=since)
+        self.assertEqual(len(heard), count, heard)
+
     def type_exercise(self, number):
         line, _ = d.LESSONS[number]
         self.pick_lesson_by_mouse(number)
@@ -105,8 +113,7 @@ class NoServerTest(ProgramCase):
         t = time.monotonic()
         d.type_text("abc", delay=200)
         self.wait_text(1, "abc")
-        self.settle(0.4)
-        self.assertEqual(len(self.own_rec.bursts(since=t)), 3, "the clicks before the stop")
+        self.wait_clicks(self.own_rec, t, 3)
         self.own_rec.stop()
         self.server.stop()
         d.type_text("defg", delay=50)
@@ -129,11 +136,7 @@ class NoServerTest(ProgramCase):
                 t = time.monotonic()
                 d.type_text("abc", delay=200)
                 self.wait_text(1, typed + "abc")
-                d.wait_until(lambda: len(self.own_rec.bursts(since=t)) >= 3, 5, 0.05,
-                             lambda: "3 clicks (heard %r)" % self.own_rec.bursts(since=t))
-                self.settle(0.3)
-                heard = self.own_rec.bursts(since=t)
-                self.assertEqual(len(heard), 3, heard)
+                self.wait_clicks(self.own_rec, t, 3)
                 self.own_rec.stop()
                 self.server.stop()
                 d.type_text("de", delay=100)
