@@ -91,16 +91,23 @@ class SoundServerScriptTest(unittest.TestCase):
             with self.subTest(kind=kind):
                 # A tone played inside is heard at the null sink's monitor.
                 command = SOUND_PROBE + textwrap.dedent("""\
-                    parec -d nullsink.monitor --raw --format=s16le --rate=48000 --channels=1 --latency-msec=20 \\
+                    parec -d nullsink.monitor --raw --format=s16le --rate=48000 --channels=1 \\
+                        --latency-msec=20 \\
                         > "$XDG_RUNTIME_DIR/heard.raw" & recorder=$!
-                    sleep 0.5
+                    size() { stat -c %%s "$XDG_RUNTIME_DIR/heard.raw"; }
+                    # until($1 bytes recorded), for up to 5 s
+                    until_recorded() {
+                        for _ in $(seq 100); do [ $(size) -ge $1 ] && return; sleep 0.05; done
+                    }
+                    until_recorded 1
                     %s -c 'import math, struct, sys; sys.stdout.buffer.write(b"".join(
                         struct.pack("<h", int(8000 * math.sin(i / 10))) for i in range(9600)))' |
                         pacat --raw --format=s16le --rate=48000 --channels=1
-                    sleep 0.3
+                    until_recorded $(($(size) + 28800))  # 0.3 s more
                     kill $recorder; wait $recorder
                     echo "peak=$(%s -c 'import array, sys; a = array.array("h");
-                    a.frombytes(open(sys.argv[1], "rb").read()); print(max(map(abs, a), default=0))' \\
+                    a.frombytes(open(sys.argv[1], "rb").read())
+                    print(max(map(abs, a), default=0))' \\
                         "$XDG_RUNTIME_DIR/heard.raw")"
                     exit 7
                     """) % (sys.executable, sys.executable)
@@ -151,8 +158,9 @@ DESKTOP_PROBE = textwrap.dedent("""\
             /org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID "string:$2" |
             awk '{ print $2 }'
     }
-    echo "a11y=$(owner "$DBUS_SESSION_BUS_ADDRESS" org.a11y.Bus) $(owner "$a11y" org.a11y.atspi.Registry)"
-    sleep 2
+    echo "a11y=$(owner "$DBUS_SESSION_BUS_ADDRESS" org.a11y.Bus)" \
+        "$(owner "$a11y" org.a11y.atspi.Registry)"
+    sleep 2  # holds the display while the other run starts
     """)
 
 
