@@ -7,12 +7,13 @@
 #
 # TECLANDIA_SOUND_SERVER chooses the server: "pulseaudio" or "pipewire" (PipeWire with its
 # PulseAudio service and WirePlumber, on a session bus of its own); unset, PulseAudio when it is
-# installed, else PipeWire. The command sees
-# XDG_RUNTIME_DIR and PULSE_SERVER pointing at the private server, and TECLANDIA_SOUND_SERVER set
-# to the server it runs against; what it plays can be recorded from "nullsink.monitor" (or
-# "@DEFAULT_MONITOR@"). Each run has its own runtime folder, so several runs may go on at once;
-# every process is started here, remembered by its id and stopped by that id. Nothing outside the
-# run's own folder is read or written: no device, no user configuration, no desktop service.
+# installed, else PipeWire. The command sees XDG_RUNTIME_DIR and PULSE_SERVER pointing at the
+# private server, TECLANDIA_SOUND_SERVER set to the server it runs against, and
+# DBUS_SESSION_BUS_ADDRESS never the desktop's; what it plays can be recorded from
+# "nullsink.monitor" (or "@DEFAULT_MONITOR@"). Each run has its own runtime folder, so several
+# runs may go on at once; every process is started here, remembered by its id and stopped by that
+# id. Nothing outside the run's own folder is read or written: no device, no user configuration,
+# no desktop service.
 
 set -u
 
@@ -75,6 +76,8 @@ export XDG_STATE_HOME="$work/home/.local/state"
 export XDG_CACHE_HOME="$work/home/.cache"
 export TECLANDIA_SOUND_SERVER=$kind
 unset PULSE_SINK PULSE_SOURCE PULSE_RUNTIME_PATH PIPEWIRE_RUNTIME_DIR PIPEWIRE_REMOTE
+# Nor the desktop's session bus: an address where no bus is, unless PipeWire's own bus replaces it.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 
 # server_env CMD...: runs CMD as a server sees it: no display to ring a bell on or to announce
 # itself to, so that nothing reaches the desktop this runs in.
@@ -85,7 +88,7 @@ server_env() {
 # wait_for WHAT SECONDS CHECK...: polls CHECK until it succeeds, while every process started so
 # far is alive; says why and fails otherwise.
 wait_for() {
-    local what=$1 tenths=$(($2 * 10)) pid
+    local what=$1 seconds=$2 tenths=$(($2 * 10)) pid
     shift 2
     for ((; tenths > 0; tenths--)); do
         "$@" > /dev/null 2>&1 && return 0
@@ -98,7 +101,7 @@ wait_for() {
         done
         sleep 0.1
     done
-    echo "$me: $what did not happen within $(($tenths / 10)) s; logs:" >&2
+    echo "$me: $what did not happen within $seconds s; logs:" >&2
     tail -n 20 "$work"/*.log >&2 2> /dev/null
     return 1
 }
@@ -118,16 +121,15 @@ start_pulseaudio() {
 start_pipewire() {
     # The null sink, and no device of the machine (see the files themselves).
     mkdir -p "$XDG_CONFIG_HOME" && cp -R "$here/sound-server/." "$XDG_CONFIG_HOME/" || return 1
-    # The bus WirePlumber and the PulseAudio service expect; the command keeps its own.
-    dbus-daemon --session --nofork --nopidfile --print-address=3 3> "$work/bus.address" \
-        < /dev/null > "$work/bus.log" 2>&1 &
+    # The bus WirePlumber and the PulseAudio service expect; the command sees it too.
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/bus" \
+        --print-address=3 3> "$work/bus.address" < /dev/null > "$work/bus.log" 2>&1 &
     pids+=($!)
     wait_for "the servers' session bus" 10 test -s "$work/bus.address" || return 1
-    local bus
-    bus=$(head -n 1 "$work/bus.address")
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.address")
     local name
     for name in pipewire wireplumber pipewire-pulse; do
-        DBUS_SESSION_BUS_ADDRESS=$bus server_env "$name" < /dev/null > "$work/$name.log" 2>&1 &
+        server_env "$name" < /dev/null > "$work/$name.log" 2>&1 &
         pids+=($!)
         # Its clients give up at once when it is not there yet.
         if [ "$name" = pipewire ]; then

@@ -263,6 +263,7 @@ class SoundServer:
             read_end, write_end = os.pipe()
             bus = subprocess.Popen(
                 ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                 "--address=unix:path=" + os.path.join(self.dir, "bus"),
                  "--print-address=%d" % write_end],
                 env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL, pass_fds=(write_end,))

@@ -74,6 +74,7 @@ SOUND_PROBE = textwrap.dedent("""\
     echo "started=$(cat /proc/$PPID/task/*/children | tr ' ' '\\n' | grep -vx $$ | xargs)"
     echo "runtime=$XDG_RUNTIME_DIR"
     echo "home=$HOME"
+    echo "bus=$DBUS_SESSION_BUS_ADDRESS"
     echo "kind=$TECLANDIA_SOUND_SERVER"
     echo "server=$(pactl info | sed -n 's/^Server Name: //p')"
     echo "default=$(pactl get-default-sink)"
@@ -123,6 +124,8 @@ class SoundServerScriptTest(unittest.TestCase):
                 self.assertGreater(int(facts["peak"]), 4000, "the tone was not heard")
                 # Private runtime folder and home, gone afterwards with every process.
                 self.assertNotEqual(facts["home"], os.environ.get("HOME"))
+                self.assertIn(os.path.dirname(facts["runtime"]), facts["bus"],
+                              "the desktop's session bus reaches the command")
                 self.assertTrue(facts["home"].startswith(os.path.dirname(facts["runtime"])))
                 started = [int(pid) for pid in facts["started"].split()]
                 self.assertGreaterEqual(len(started), 2 if kind == "pulseaudio" else 5, started)
