@@ -676,17 +676,20 @@ def main():
         sound = measure_key_to_sound(xconn, program, args.cue, args.sound_keys,
                                      args.sound_spacing, args.threshold, args.log_dir)
         p_ms, b_ms = sound["program_ms"], sound["baseline_ms"]
+        # As scripts/with-sound-server.sh chose it.
+        server = {"pipewire": "PipeWire"}.get(os.environ.get("TECLANDIA_SOUND_SERVER"),
+                                              "PulseAudio")
         for label, fraction, goal in (("p50", 0.50, "-"), ("p95", 0.95, "<= baseline + 5 ms")):
             p_value = percentile(p_ms, fraction) if p_ms else None
             b_value = percentile(b_ms, fraction) if b_ms else None
             difference = ("+%.2f ms" % (p_value - b_value)
                           if p_value is not None and b_value is not None else "n/a")
-            rows.append(("Key to first sound at the sink monitor, %s (%d keys; %d/%d silent), ms"
-                         % (label, args.sound_keys, sound["program_missed"],
-                            sound["baseline_missed"]),
+            rows.append(("Key to first sound at the sink monitor, %s, %s (%d keys; %d/%d silent), "
+                         "ms" % (server, label, args.sound_keys, sound["program_missed"],
+                                 sound["baseline_missed"]),
                          fmt(p_value, 2), fmt(b_value, 2), difference, goal))
-        details.append(("key to sound ms, teclandia", [round(v, 2) for v in p_ms]))
-        details.append(("plain stream ms", [round(v, 2) for v in b_ms]))
+        details.append(("key to sound ms, teclandia, %s" % server, [round(v, 2) for v in p_ms]))
+        details.append(("plain stream ms, %s" % server, [round(v, 2) for v in b_ms]))
 
     load_after = os.getloadavg()
     minutes = (time.monotonic() - began) / 60

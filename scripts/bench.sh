@@ -6,7 +6,8 @@
 #   - the files and libraries opened before the first frame beyond that bare window's (strace);
 #   - CPU time per key, at full speed and at 10 keys a second, against a bare QLineEdit window;
 #   - how long Play keeps the calling thread (the sound library's own benchmark);
-#   - key to first sound at the null sink's monitor, against a plain stream of the same file;
+#   - key to first sound at the null sink's monitor, against a plain stream of the same file, at
+#     a private PulseAudio and again at a private PipeWire (where it is installed).
 #   - the rate's digits through std::to_chars, against the big number it replaced.
 # Prints a table of medians and ratios, also written to <build>/bench-results.md. It reports
 # figures and never fails because of them. Takes about 6-8 minutes on two cores.
@@ -38,7 +39,7 @@ while (($# > 0)); do
   esac
 done
 
-for tool in cmake Xvfb xdotool parec pacat pulseaudio dbus-daemon strace; do
+for tool in cmake Xvfb xdotool parec pacat dbus-daemon strace; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "bench.sh: '$tool' not found; run scripts/install-deps.sh --test" >&2
     exit 127
@@ -67,19 +68,39 @@ if [[ -n $quick ]]; then
     --only start,files,keys,sound "${measure_options[@]}")
 fi
 
+# The whole set at PulseAudio where it is installed (else at PipeWire), then the key to sound
+# figure again at PipeWire.
+servers=()
+command -v pulseaudio >/dev/null 2>&1 && servers+=(pulseaudio)
+if command -v pipewire-pulse >/dev/null 2>&1 && command -v wireplumber >/dev/null 2>&1; then
+  servers+=(pipewire)
+else
+  echo "bench.sh: PipeWire not installed; key to sound measured at PulseAudio only" >&2
+fi
+((${#servers[@]} > 0)) || { echo "bench.sh: no sound server installed" >&2; exit 127; }
+
 size=1024x768
-echo "== Measuring (figures only; progress on stderr)"
-TECLANDIA_BENCH_SIZE=$size scripts/with-desktop.sh --size "$size" \
-  "$python" "$root/bench/measure.py" \
-  --program "$stage/bin/teclandia" \
-  --bare-window "$build/bench/teclandia_bare_window" \
-  --bare-controls "$build/bench/teclandia_bare_controls" \
-  --bare-lineedit "$build/bench/teclandia_bare_lineedit" \
-  --play-bench "$build/sound/bench/teclandia_play_cue_bench" \
-  --cue "$stage/share/teclandia/som/TYPE.wav" \
-  --out "$build/bench-results.md" \
-  "${measure_options[@]}"
-echo "Written to $build/bench-results.md"
+for server in "${servers[@]}"; do
+  out=$build/bench-results.md
+  options=("${measure_options[@]}")
+  if [[ $server != "${servers[0]}" ]]; then
+    out=$build/bench-results-$server.md
+    options+=(--only sound)
+  fi
+  echo "== Measuring at $server (figures only; progress on stderr)"
+  TECLANDIA_SOUND_SERVER=$server TECLANDIA_BENCH_SIZE=$size \
+    scripts/with-desktop.sh --size "$size" \
+    "$python" "$root/bench/measure.py" \
+    --program "$stage/bin/teclandia" \
+    --bare-window "$build/bench/teclandia_bare_window" \
+    --bare-controls "$build/bench/teclandia_bare_controls" \
+    --bare-lineedit "$build/bench/teclandia_bare_lineedit" \
+    --play-bench "$build/sound/bench/teclandia_play_cue_bench" \
+    --cue "$stage/share/teclandia/som/TYPE.wav" \
+    --out "$out" \
+    "${options[@]}"
+  echo "Written to $out"
+done
 
 echo "== The rate's digits (CPU time per rate text)"
 digit_seconds=1

@@ -1,6 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages TECLANDIA needs: to build and run it, or with --test also to test
 # it (a private X server, sound server and accessibility bus). Safe to run again.
+#
+#   scripts/install-deps.sh [--test] [--dry-run]
+#
+# The tests start a private sound server of the kind the machine already has, and never install a
+# second kind beside it: two servers installed side by side fight over the same socket at the
+# next login. With PipeWire's PulseAudio service installed (most desktops today) that is PipeWire
+# (pipewire, pipewire-pulse, wireplumber); otherwise, and on a bare machine, PulseAudio.
+# TECLANDIA_SOUND_SERVERS="pulseaudio pipewire" asks for both kinds (CI does, to test against
+# both); a kind that would sit beside the other one installed is left out, with a note.
+# --dry-run prints what would be installed and installs nothing.
 set -euo pipefail
 
 BUILD_PACKAGES=(
@@ -13,23 +23,83 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps x11-xkb-utils x11-xserver-utils xclip imagemagick openbox
-  pulseaudio pulseaudio-utils
+  pulseaudio-utils
   dbus at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev valgrind hyperfine strace
   desktop-file-utils appstream lintian file
   dpkg-dev
 )
 
+# The packages of each kind of sound server the tests can start (scripts/with-sound-server.sh).
+PULSEAUDIO_PACKAGES=(pulseaudio)
+PIPEWIRE_PACKAGES=(pipewire pipewire-pulse wireplumber)
+
+test=
+dry_run=
+for arg in "$@"; do
+  case "$arg" in
+  --test) test=1 ;;
+  --dry-run) dry_run=1 ;;
+  *) echo "install-deps.sh: unknown option '$arg'" >&2; exit 2 ;;
+  esac
+done
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+# The kinds of sound server to install for the tests, as explained at the top.
+sound_servers() {
+  local has_pulseaudio= has_pipewire= wanted kind
+  installed pulseaudio && has_pulseaudio=1
+  installed pipewire-pulse && has_pipewire=1
+  if [[ -n ${TECLANDIA_SOUND_SERVERS:-} ]]; then
+    wanted=$TECLANDIA_SOUND_SERVERS
+  elif [[ -n $has_pipewire ]]; then
+    wanted=pipewire
+  else
+    wanted=pulseaudio
+  fi
+  for kind in $wanted; do
+    case "$kind" in
+    pulseaudio)
+      if [[ -n $has_pipewire && -z $has_pulseaudio ]]; then
+        echo "install-deps.sh: PipeWire's PulseAudio service is installed; not installing" \
+          "PulseAudio beside it (the tests use PipeWire)" >&2
+        continue
+      fi ;;
+    pipewire)
+      if [[ -n $has_pulseaudio && -z $has_pipewire ]]; then
+        echo "install-deps.sh: PulseAudio is installed; not installing PipeWire's PulseAudio" \
+          "service beside it (the PipeWire tests will not run)" >&2
+        continue
+      fi ;;
+    *) echo "install-deps.sh: unknown sound server '$kind' (pulseaudio or pipewire)" >&2; exit 2 ;;
+    esac
+    echo "$kind"
+  done
+}
+
 packages=("${BUILD_PACKAGES[@]}")
-if [[ "${1:-}" == "--test" ]]; then
+if [[ -n $test ]]; then
   packages+=("${TEST_PACKAGES[@]}")
+  kinds=$(sound_servers)
+  for kind in $kinds; do
+    case "$kind" in
+    pulseaudio) packages+=("${PULSEAUDIO_PACKAGES[@]}") ;;
+    pipewire) packages+=("${PIPEWIRE_PACKAGES[@]}") ;;
+    esac
+  done
 fi
 
 missing=()
 for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
+  installed "$package" || missing+=("$package")
 done
+if [[ -n $dry_run ]]; then
+  echo "${missing[*]}"
+  exit 0
+fi
 if ((${#missing[@]} == 0)); then
   exit 0
 fi

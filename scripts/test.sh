@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds TECLANDIA and runs every test. The tests that need a sound
-# server, an X server or an accessibility bus start private ones of their own.
+# server, an X server or an accessibility bus start private ones of their own; the sound tests run
+# at PulseAudio and, labelled pipewire, at PipeWire (TECLANDIA_SOUND_SERVERS: see install-deps.sh).
 #   scripts/test.sh              the whole suite
 #   SANITIZE=1 scripts/test.sh   the same under AddressSanitizer and UBSan
 set -euo pipefail
@@ -18,11 +19,11 @@ fi
 cmake -S . -B "$BUILD" -G Ninja "${FLAGS[@]}" -DCMAKE_INSTALL_PREFIX="$PWD/$BUILD/stage" >/dev/null
 cmake --build "$BUILD"
 cmake --install "$BUILD" >/dev/null
-# The package tests build their own Release tree, and valgrind cannot run a sanitized program:
-# neither is repeated under the sanitizers.
+# The package tests build their own Release tree, valgrind cannot run a sanitized program, and
+# the scripts' tests do not run the program: none is repeated under the sanitizers.
 EXCLUDE=()
 if [[ "${SANITIZE:-0}" == 1 ]]; then
-  EXCLUDE=(-LE "packaging|valgrind")
+  EXCLUDE=(-LE "packaging|valgrind|scripts")
 fi
 ctest --test-dir "$BUILD" --output-on-failure --timeout 600 "${EXCLUDE[@]}"
 

@@ -197,49 +197,114 @@ def wav_seconds(name, folder=None):
         return w.getnframes() / w.getframerate()
 
 
-class SoundServer:
-    """A PulseAudio server of the test's own (null sink "nullsink"), so that a test can stop it
-    while the program runs. Stopped by its own process id."""
+# The tests' sound server settings: a null sink, and no device of the machine.
+SOUND_SERVER_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
+                                   os.pardir, "scripts", "sound-server")
 
-    def __init__(self):
+
+def sound_server_kind():
+    """The kind of sound server the run is against, as scripts/with-sound-server.sh chose it."""
+    return os.environ.get("TECLANDIA_SOUND_SERVER") or "pulseaudio"
+
+
+class SoundServer:
+    """A sound server of the test's own (null sink "nullsink"), of the kind the run is against
+    (PulseAudio, or PipeWire with its PulseAudio service and WirePlumber on a bus of their own), so
+    that a test can stop it while the program runs and start it again at the same address. proc is
+    the process that serves the PulseAudio protocol; every process is stopped by its own id."""
+
+    def __init__(self, kind=None):
+        self.kind = kind or sound_server_kind()
+        if self.kind not in ("pulseaudio", "pipewire"):
+            raise ValueError("unknown sound server %r" % self.kind)
         self.dir = tempfile.mkdtemp(prefix="teclandia-pulse-")
+        home = os.path.join(self.dir, "home")
         os.mkdir(os.path.join(self.dir, "xdg"), 0o700)
-        os.mkdir(os.path.join(self.dir, "home"), 0o700)
+        os.mkdir(home, 0o700)
         self.env = dict(os.environ)
         self.env.update({"XDG_RUNTIME_DIR": os.path.join(self.dir, "xdg"),
-                         "HOME": os.path.join(self.dir, "home"),
+                         "HOME": home,
+                         "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                         "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
+                         "XDG_CACHE_HOME": os.path.join(home, ".cache"),
                          "PULSE_SERVER": "unix:" + os.path.join(self.dir, "xdg", "pulse",
                                                                 "native")})
+        for name in ("PULSE_SINK", "PULSE_SOURCE", "PULSE_RUNTIME_PATH", "PIPEWIRE_RUNTIME_DIR",
+                     "PIPEWIRE_REMOTE"):
+            self.env.pop(name, None)
+        if self.kind == "pipewire":
+            shutil.copytree(SOUND_SERVER_CONFIG, self.env["XDG_CONFIG_HOME"], dirs_exist_ok=True)
         self.proc = None
+        self.helpers = []  # what proc needs, in the order started
 
     @property
     def address(self):
         return self.env["PULSE_SERVER"]
 
+    def _server_env(self):
+        """No display to ring a bell on: nothing of the server reaches the desktop."""
+        env = dict(self.env)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"):
+            env.pop(name, None)
+        return env
+
+    def _spawn(self, args, log, env):
+        with open(os.path.join(self.dir, log), "ab") as out:
+            return subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.STDOUT)
+
+    def _pactl(self, *args):
+        return subprocess.run(["pactl", *args], env=self.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True)
+
     def start(self):
-        self.proc = subprocess.Popen(
-            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--system=false", "-n",
-             "--realtime=no", "--high-priority=no", "--use-pid-file=no",
-             "-L", "module-null-sink sink_name=nullsink rate=48000",
-             "-L", "module-native-protocol-unix auth-anonymous=1",
-             "--log-target=file:" + os.path.join(self.dir, "pulse.log")],
-            env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        wait_until(lambda: subprocess.run(["pactl", "info"], env=self.env,
-                                          stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL).returncode == 0,
-                   10, 0.1, "the test's own sound server")
+        env = self._server_env()
+        if self.kind == "pulseaudio":
+            self.proc = self._spawn(
+                ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--system=false", "-n",
+                 "--realtime=no", "--high-priority=no", "--use-pid-file=no",
+                 "-L", "module-null-sink sink_name=nullsink rate=48000",
+                 "-L", "module-native-protocol-unix auth-anonymous=1",
+                 "--log-target=file:" + os.path.join(self.dir, "pulse.log")], "pulse.out", env)
+        else:
+            read_end, write_end = os.pipe()
+            bus = subprocess.Popen(
+                ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                 "--address=unix:path=" + os.path.join(self.dir, "bus"),
+                 "--print-address=%d" % write_end],
+                env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+            self.helpers.append(bus)
+            os.close(write_end)
+            with os.fdopen(read_end) as lines:
+                env["DBUS_SESSION_BUS_ADDRESS"] = lines.readline().strip()
+            self.helpers.append(self._spawn(["pipewire"], "pipewire.log", env))
+            # Its clients give up at once when it is not there yet.
+            socket = os.path.join(self.env["XDG_RUNTIME_DIR"], "pipewire-0")
+            wait_until(lambda: os.path.exists(socket), 10, 0.05, "PipeWire's socket")
+            self.helpers.append(self._spawn(["wireplumber"], "wireplumber.log", env))
+            self.proc = self._spawn(["pipewire-pulse"], "pipewire-pulse.log", env)
+        wait_until(lambda: self._pactl("info").returncode == 0, 20, 0.1,
+                   "the test's own sound server")
+        if self.kind == "pipewire":
+            # WirePlumber makes the only sink the default once it has seen it; asked here, the
+            # program's first stream cannot find another default.
+            wait_until(lambda: self._pactl("set-default-sink", "nullsink").returncode == 0 and
+                       self._pactl("get-default-sink").stdout.strip() == "nullsink",
+                       10, 0.1, "the null sink as the default")
         return self
 
     def stop(self):
-        if self.proc is not None and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(10)
+        for proc in [self.proc] + self.helpers[::-1]:
+            if proc is not None and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait(10)
         self.proc = None
+        self.helpers = []
 
     def cleanup(self):
         self.stop()

@@ -100,8 +100,16 @@ class NoServerTest(ProgramCase):
         self.addCleanup(self.server.cleanup)
         self.env = {"PULSE_SERVER": self.server.address}
         self.own_rec = d.Recorder(env=self.server.env).start()
-        self.addCleanup(self.own_rec.stop)
+        self.addCleanup(lambda: self.own_rec.stop())
         super().setUp()
+
+    def wait_clicks(self, recorder, since, count):
+        """Waits for `count` clicks at the recorder, then checks that no more come."""
+        d.wait_until(lambda: len(recorder.bursts(since=since)) >= count, 5, 0.05,
+                     lambda: "%d clicks (heard %r)" % (count, recorder.bursts(since=since)))
+        self.settle(0.3)
+        heard = recorder.bursts(since=since)
+        self.assertEqual(len(heard), count, heard)
 
     def type_exercise(self, number):
         line, _ = d.LESSONS[number]
@@ -116,8 +124,7 @@ class NoServerTest(ProgramCase):
         t = time.monotonic()
         d.type_text("abc", delay=200)
         self.wait_text(1, "abc")
-        self.settle(0.4)
-        self.assertEqual(len(self.own_rec.bursts(since=t)), 3, "the clicks before the stop")
+        self.wait_clicks(self.own_rec, t, 3)
         self.own_rec.stop()
         self.server.stop()
         d.type_text("defg", delay=50)
@@ -128,6 +135,26 @@ class NoServerTest(ProgramCase):
         self.settle(0.5)
         self.assertTrue(self.program.running())
         self.assertEqual(self.program.stderr(), err_after_few, "output per key")
+        self.assert_no_stderr()
+
+    # The player keeps the connection it lost: a server that comes back is not heard again
+    # until the program restarts (on PulseAudio and on PipeWire alike).
+    @unittest.expectedFailure
+    def test_clicks_come_back_with_the_server(self):
+        for round in range(2):
+            with self.subTest(round=round):
+                typed = self.a.field(1).text
+                t = time.monotonic()
+                d.type_text("abc", delay=200)
+                self.wait_text(1, typed + "abc")
+                self.wait_clicks(self.own_rec, t, 3)
+                self.own_rec.stop()
+                self.server.stop()
+                d.type_text("de", delay=100)
+                self.wait_text(1, typed + "abcde")
+                self.server.start()  # the same address
+                self.own_rec = d.Recorder(env=self.server.env).start()
+        self.assertTrue(self.program.running())
         self.assert_no_stderr()
 
     def test_no_server_from_the_start(self):

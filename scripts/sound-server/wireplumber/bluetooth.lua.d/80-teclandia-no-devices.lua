@@ -1,0 +1,2 @@
+-- Nor the machine's Bluetooth devices.
+bluez_monitor.enabled = false

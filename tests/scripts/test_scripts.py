@@ -1,0 +1,360 @@
+"""The scripts that start the tests' servers and install and run the program: they start only
+what is theirs, stop each process by its id, and leave the machine and the user as they were."""
+
+import os
+import pwd
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import textwrap
+import time
+import unittest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
+                                    os.pardir))
+SCRIPTS = os.path.join(ROOT, "scripts")
+
+
+def installed(*tools):
+    return all(shutil.which(tool) for tool in tools)
+
+
+def sound_server_kinds():
+    kinds = []
+    if installed("pulseaudio", "pactl"):
+        kinds.append("pulseaudio")
+    if installed("pipewire", "pipewire-pulse", "wireplumber", "pactl"):
+        kinds.append("pipewire")
+    return kinds
+
+
+def alive(pid):
+    """True while the process runs: a zombie waiting for a parent that is not ours counts as
+    ended."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+def wait_gone(pids, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        left = [pid for pid in pids if alive(pid)]
+        if not left:
+            return []
+        time.sleep(0.05)
+    return [pid for pid in pids if alive(pid)]
+
+
+def run_script(script, command, env=None, timeout=120):
+    """Runs a shell command inside the script; returns the completed process."""
+    full_env = dict(os.environ)
+    full_env.update(env or {})
+    return subprocess.run([os.path.join(SCRIPTS, script), "bash", "-c", command], env=full_env,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          timeout=timeout)
+
+
+def report(output):
+    """KEY=VALUE lines printed by a command inside a script."""
+    values = {}
+    for line in output.splitlines():
+        key, sep, value = line.partition("=")
+        if sep:
+            values[key] = value
+    return values
+
+
+# Lists the processes the script started (the command's siblings) and a few facts, as KEY=VALUE.
+SOUND_PROBE = textwrap.dedent("""\
+    echo "started=$(cat /proc/$PPID/task/*/children | tr ' ' '\\n' | grep -vx $$ | xargs)"
+    echo "runtime=$XDG_RUNTIME_DIR"
+    echo "home=$HOME"
+    echo "bus=$DBUS_SESSION_BUS_ADDRESS"
+    echo "kind=$TECLANDIA_SOUND_SERVER"
+    echo "server=$(pactl info | sed -n 's/^Server Name: //p')"
+    echo "default=$(pactl get-default-sink)"
+    echo "sinks=$(pactl list short sinks | cut -f2 | xargs)"
+    """)
+
+
+class SoundServerScriptTest(unittest.TestCase):
+    def test_each_kind_of_server(self):
+        kinds = sound_server_kinds()
+        if not kinds:
+            self.skipTest("neither PulseAudio nor PipeWire is installed")
+        names = {"pulseaudio": "pulseaudio", "pipewire": "PulseAudio (on PipeWire"}
+        for kind in kinds:
+            with self.subTest(kind=kind):
+                # A tone played inside is heard at the null sink's monitor.
+                command = SOUND_PROBE + textwrap.dedent("""\
+                    parec -d nullsink.monitor --raw --format=s16le --rate=48000 --channels=1 \\
+                        --latency-msec=20 \\
+                        > "$XDG_RUNTIME_DIR/heard.raw" & recorder=$!
+                    size() { stat -c %%s "$XDG_RUNTIME_DIR/heard.raw"; }
+                    # until($1 bytes recorded), for up to 5 s
+                    until_recorded() {
+                        for _ in $(seq 100); do [ $(size) -ge $1 ] && return; sleep 0.05; done
+                    }
+                    until_recorded 1
+                    %s -c 'import math, struct, sys; sys.stdout.buffer.write(b"".join(
+                        struct.pack("<h", int(8000 * math.sin(i / 10))) for i in range(9600)))' |
+                        pacat --raw --format=s16le --rate=48000 --channels=1
+                    until_recorded $(($(size) + 28800))  # 0.3 s more
+                    kill $recorder; wait $recorder
+                    echo "peak=$(%s -c 'import array, sys; a = array.array("h");
+                    a.frombytes(open(sys.argv[1], "rb").read())
+                    print(max(map(abs, a), default=0))' \\
+                        "$XDG_RUNTIME_DIR/heard.raw")"
+                    exit 7
+                    """) % (sys.executable, sys.executable)
+                result = run_script("with-sound-server.sh", command,
+                                    {"TECLANDIA_SOUND_SERVER": kind})
+                self.assertEqual(result.returncode, 7, "the command's exit code, passed on\n"
+                                 + result.stderr)
+                facts = report(result.stdout)
+                self.assertEqual(facts["kind"], kind)
+                self.assertTrue(facts["server"].startswith(names[kind]), facts["server"])
+                self.assertEqual(facts["default"], "nullsink")
+                self.assertEqual(facts["sinks"], "nullsink", "only the null sink, no device")
+                self.assertGreater(int(facts["peak"]), 4000, "the tone was not heard")
+                # Private runtime folder and home, gone afterwards with every process.
+                self.assertNotEqual(facts["home"], os.environ.get("HOME"))
+                self.assertIn(os.path.dirname(facts["runtime"]), facts["bus"],
+                              "the desktop's session bus reaches the command")
+                self.assertTrue(facts["home"].startswith(os.path.dirname(facts["runtime"])))
+                started = [int(pid) for pid in facts["started"].split()]
+                self.assertGreaterEqual(len(started), 2 if kind == "pulseaudio" else 5, started)
+                self.assertEqual(wait_gone(started), [], "left running")
+                self.assertFalse(os.path.exists(facts["runtime"]))
+
+    def test_unknown_kind_is_refused(self):
+        result = run_script("with-sound-server.sh", "echo ran",
+                            {"TECLANDIA_SOUND_SERVER": "jack"})
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stdout, "")
+        self.assertIn("'jack'", result.stderr)
+
+
+DESKTOP_PROBE = textwrap.dedent("""\
+    echo "display=$DISPLAY"
+    echo "desktop=$(cat /proc/$PPID/task/*/children | tr ' ' '\\n' | grep -vx $$ | xargs)"
+    echo "sound=$(cat /proc/$(ps -o ppid= -p $PPID | tr -d ' ')/task/*/children | xargs)"
+    # Which process listens on the display's socket (Xvfb writes no lock file when it chooses).
+    inode=$(awk -v path=/tmp/.X11-unix/X${DISPLAY#:} '$8 == path { print $7 }' /proc/net/unix)
+    for pid in $(cat /proc/$PPID/task/*/children); do
+        ls -l /proc/$pid/fd 2> /dev/null | grep -q "socket:\[$inode\]" && echo "xserver=$pid"
+    done
+    echo "session=$TECLANDIA_SESSION"
+    xdpyinfo > /dev/null && echo answers=yes
+    # The accessibility bus, started through our session bus, and its registry.
+    a11y=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \\
+        org.a11y.Bus.GetAddress | tr -d ' ')
+    dbus-send --bus="$a11y" --print-reply --dest=org.a11y.atspi.Registry \\
+        /org/a11y/atspi/accessible/root org.freedesktop.DBus.Peer.Ping > /dev/null
+    owner() {
+        dbus-send --bus="$1" --print-reply=literal --dest=org.freedesktop.DBus \\
+            /org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID "string:$2" |
+            awk '{ print $2 }'
+    }
+    echo "a11y=$(owner "$DBUS_SESSION_BUS_ADDRESS" org.a11y.Bus)" \
+        "$(owner "$a11y" org.a11y.atspi.Registry)"
+    sleep 2  # holds the display while the other run starts
+    """)
+
+
+@unittest.skipUnless(installed("Xvfb", "xdpyinfo", "dbus-daemon", "dbus-send") and
+                     sound_server_kinds(), "the private desktop's tools are not installed")
+class DesktopScriptTest(unittest.TestCase):
+    def test_runs_side_by_side_each_on_its_own_display_and_stop_all_they_started(self):
+        procs = [subprocess.Popen([os.path.join(SCRIPTS, "with-desktop.sh"), "bash", "-c",
+                                   DESKTOP_PROBE], stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True) for _ in range(2)]
+        runs = []
+        for proc in procs:
+            out, err = proc.communicate(timeout=120)
+            self.assertEqual(proc.returncode, 0, err)
+            runs.append(report(out))
+        self.assertNotEqual(runs[0]["display"], runs[1]["display"])
+        for facts in runs:
+            with self.subTest(display=facts["display"]):
+                self.assertEqual(facts["answers"], "yes")
+                desktop = [int(pid) for pid in facts["desktop"].split()]
+                # The X server answering on the display is the one this run started.
+                self.assertIn(int(facts["xserver"]), desktop)
+                started = (desktop + [int(pid) for pid in facts["sound"].split()] +
+                           [int(pid) for pid in facts["a11y"].split()])
+                self.assertGreaterEqual(len(started), 6, facts)
+                self.assertEqual(wait_gone(started), [], "left running")
+                self.assertFalse(os.path.exists(facts["session"]))
+
+    def test_passes_on_the_exit_code(self):
+        result = run_script("with-desktop.sh", "exit 5")
+        self.assertEqual(result.returncode, 5, result.stderr)
+
+
+class InstallDepsTest(unittest.TestCase):
+    """Which packages scripts/install-deps.sh would install, with the machine's package database
+    replaced by a list of installed packages."""
+
+    def dry_run(self, installed_packages, *args, servers=None):
+        with tempfile.TemporaryDirectory() as fake:
+            query = os.path.join(fake, "dpkg-query")
+            with open(query, "w") as f:
+                f.write("#!/bin/sh\n# dpkg-query -W -f=... PACKAGE\n"
+                        'for p in $FAKE_INSTALLED; do\n'
+                        '  [ "$p" = "$3" ] && { echo "install ok installed"; exit 0; }\n'
+                        "done\nexit 1\n")
+            os.chmod(query, 0o755)
+            env = dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"],
+                       FAKE_INSTALLED=" ".join(installed_packages))
+            env.pop("TECLANDIA_SOUND_SERVERS", None)
+            if servers is not None:
+                env["TECLANDIA_SOUND_SERVERS"] = servers
+            result = subprocess.run(["bash", os.path.join(SCRIPTS, "install-deps.sh"),
+                                     "--dry-run", *args], env=env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True, timeout=30)
+        return result
+
+    def test_sound_server_packages(self):
+        pulse = {"pulseaudio"}
+        pipewire = {"pipewire", "pipewire-pulse", "wireplumber"}
+        cases = [
+            # (machine, what it has, TECLANDIA_SOUND_SERVERS, expected, a note expected)
+            ("bare", set(), None, pulse, False),
+            ("PipeWire desktop", {"pipewire-pulse"}, None, {"pipewire", "wireplumber"}, False),
+            ("PulseAudio desktop", pulse, None, set(), False),
+            ("bare, both asked for", set(), "pulseaudio pipewire", pulse | pipewire, False),
+            ("PulseAudio desktop, both asked for", pulse, "pulseaudio pipewire", set(), True),
+            ("PipeWire desktop, both asked for", pipewire, "pulseaudio pipewire", set(), True),
+            ("both there", pulse | pipewire, "pulseaudio pipewire", set(), False),
+        ]
+        for name, has, servers, expected, note in cases:
+            with self.subTest(name):
+                result = self.dry_run(has, "--test", servers=servers)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                wanted = set(result.stdout.split())
+                self.assertEqual(wanted & (pulse | pipewire), expected)
+                self.assertFalse(wanted & has, "already installed")
+                self.assertIn("pulseaudio-utils", wanted, "the clients the tests use")
+                self.assertEqual("beside" in result.stderr, note, result.stderr)
+
+    def test_no_sound_server_without_the_tests(self):
+        wanted = set(self.dry_run(set()).stdout.split())
+        self.assertIn("qt6-base-dev", wanted)
+        self.assertFalse(wanted & {"pulseaudio", "pipewire", "pipewire-pulse", "xvfb"})
+
+    def test_unknown_server_or_option_is_refused(self):
+        for args, servers in ((["--test"], "jack"), (["--tests"], None)):
+            with self.subTest(args=args, servers=servers):
+                result = self.dry_run(set(), *args, servers=servers)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, "")
+
+
+# Stands in for cmake in a copy of run.sh: records who built, writes into the build tree as a
+# build does, and installs a program that records who started it and in which session.
+FAKE_CMAKE = textwrap.dedent("""\
+    #!/bin/sh
+    case "$1" in
+    -S) mkdir -p build/release && echo "$(id -u)" > build/release/configured-by ;;
+    --build) echo "$(id -u)" > "$2/built-by" ;;
+    --install)
+        prefix=$(cat "$FAKE_PREFIX_FILE")
+        mkdir -p "$prefix/bin" && chmod 777 "$prefix"
+        printf '#!/bin/sh\\nenv > "%s/started.env"; echo "UID=$(id -u)" >> "%s/started.env"\\n' \\
+            "$prefix" "$prefix" > "$prefix/bin/teclandia"
+        chmod 755 "$prefix/bin/teclandia"
+        echo "$prefix/bin/teclandia" > "$2/install_manifest.txt" ;;
+    esac
+    """)
+
+
+@unittest.skipUnless(os.geteuid() == 0, "needs root, as sudo gives it")
+class RunUnderSudoTest(unittest.TestCase):
+    """scripts/run.sh as `sudo scripts/run.sh` runs it, in a copy of the project owned by a user
+    who is not root, with cmake and the package installation stood in for."""
+    user = "nobody"
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="teclandia-run-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+        os.chmod(self.dir, 0o755)
+        self.pw = pwd.getpwnam(self.user)
+        self.project = os.path.join(self.dir, "project")
+        os.makedirs(os.path.join(self.project, "scripts"))
+        shutil.copy(os.path.join(SCRIPTS, "run.sh"), os.path.join(self.project, "scripts"))
+        with open(os.path.join(self.project, "scripts", "install-deps.sh"), "w") as f:
+            f.write("echo \"deps as $(id -u)\" > \"$FAKE_DEPS_FILE\"\n")
+        for folder, _, files in os.walk(self.project):
+            for name in [folder] + [os.path.join(folder, f) for f in files]:
+                os.chown(name, self.pw.pw_uid, self.pw.pw_gid)
+        tools = os.path.join(self.dir, "tools")
+        os.mkdir(tools)
+        with open(os.path.join(tools, "cmake"), "w") as f:
+            f.write(FAKE_CMAKE)
+        os.chmod(os.path.join(tools, "cmake"), 0o755)
+        self.prefix = os.path.join(self.dir, "prefix")
+        self.env = dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"],
+                        PREFIX=self.prefix, FAKE_PREFIX_FILE=os.path.join(self.dir, "prefix.txt"),
+                        FAKE_DEPS_FILE=os.path.join(self.dir, "deps.txt"),
+                        DISPLAY=":77", HOME="/root")
+        with open(self.env["FAKE_PREFIX_FILE"], "w") as f:
+            f.write(self.prefix)
+
+    def run_script(self, **env):
+        full = dict(self.env, **env)
+        return subprocess.run(["bash", os.path.join(self.project, "scripts", "run.sh")], env=full,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              timeout=60)
+
+    def not_the_users(self):
+        out = []
+        for folder, dirs, files in os.walk(os.path.join(self.project, "build")):
+            for name in [folder] + [os.path.join(folder, f) for f in files]:
+                if os.lstat(name).st_uid != self.pw.pw_uid:
+                    out.append(name)
+        return out
+
+    def started(self):
+        with open(os.path.join(self.prefix, "started.env")) as f:
+            return report(f.read())
+
+    def test_builds_and_starts_as_the_user_who_called_sudo(self):
+        result = self.run_script(SUDO_USER=self.user)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.not_the_users(), [], "left to root in the build tree")
+        with open(os.path.join(self.project, "build", "release", "built-by")) as f:
+            self.assertEqual(int(f.read()), self.pw.pw_uid)
+        with open(self.env["FAKE_DEPS_FILE"]) as f:
+            self.assertEqual(f.read().strip(), "deps as 0", "the packages need root")
+        started = self.started()
+        self.assertEqual(int(started["UID"]), self.pw.pw_uid)
+        self.assertEqual(started["HOME"], self.pw.pw_dir, "root's home handed to the user")
+        self.assertEqual(started["DISPLAY"], ":77")
+
+    def test_a_build_tree_left_to_root_is_handed_back(self):
+        os.makedirs(os.path.join(self.project, "build", "release", "old"))
+        with open(os.path.join(self.project, "build", "release", "old", "object.o"), "w"):
+            pass
+        self.assertNotEqual(self.not_the_users(), [])
+        result = self.run_script(SUDO_USER=self.user)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.not_the_users(), [])
+
+    def test_root_itself_is_not_given_the_program(self):
+        env = dict(self.env)
+        env.pop("SUDO_USER", None)
+        self.env = env
+        result = self.run_script()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.prefix, "started.env")))
+        self.assertIn("Not started as root", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
