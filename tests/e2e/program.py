@@ -8,7 +8,7 @@ import tempfile
 from a11y import A11y
 from expected import WINDOW_TITLE
 from waiting import ProgramEnded, wait_until
-from xdesktop import find_windows
+from xdesktop import find_windows, native_wayland
 
 
 def app_path():
@@ -54,7 +54,14 @@ class Program:
             self.proc = subprocess.Popen(self.prefix + [app_path()], env=self.env,
                                          cwd=self.workdir, stdout=out, stderr=err,
                                          stdin=subprocess.DEVNULL)
-        self.wid = wait_until(self._main_window, timeout, 0.1, "the TECLANDIA window")
+        if native_wayland():
+            wait_until(self._main_window_in_tree, timeout, 0.1, "the TECLANDIA window")
+            # Qt's Wayland platform, not X through XWayland: no X window of ours.
+            if find_windows("", self.pid):
+                raise AssertionError("asked for Wayland, the program opened an X window")
+            self.wid = None
+        else:
+            self.wid = wait_until(self._main_window, timeout, 0.1, "the TECLANDIA window")
         return self
 
     def _main_window(self):
@@ -63,6 +70,16 @@ class Program:
                                  % (self.proc.returncode, self.stderr()))
         wids = find_windows("^%s$" % WINDOW_TITLE, self.proc.pid)
         return wids[0] if wids else None
+
+    def _main_window_in_tree(self):
+        """On Wayland no other client can see our window: the accessibility tree shows it."""
+        if self.proc.poll() is not None:
+            raise ProgramEnded("the program ended with %s before showing its window; stderr: %s"
+                                 % (self.proc.returncode, self.stderr()))
+        if self._a11y is None:
+            self._a11y = A11y(self.pid, 0.5)
+        node = self._a11y.window(WINDOW_TITLE)
+        return node is not None and node.showing
 
     @property
     def pid(self):
