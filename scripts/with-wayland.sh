@@ -44,6 +44,7 @@ done
 session=$(mktemp -d "${TMPDIR:-/tmp}/teclandia-wayland.XXXXXX") || exit 1
 sway_pid=
 bus_pid=
+keyboard_pid=
 
 stop_session() {
     for p in $(pgrep -f at-spi 2> /dev/null); do
@@ -52,12 +53,16 @@ stop_session() {
         fi
     done
     [ -n "$bus_pid" ] && kill "$bus_pid" 2> /dev/null
+    if [ -n "$keyboard_pid" ]; then
+        kill "$keyboard_pid" 2> /dev/null
+        wait "$keyboard_pid" 2> /dev/null
+    fi
     if [ -n "$sway_pid" ]; then
         # sway stops the XWayland server it started.
         kill "$sway_pid" 2> /dev/null
         wait "$sway_pid" 2> /dev/null
     fi
-    sway_pid= bus_pid=
+    sway_pid= bus_pid= keyboard_pid=
     rm -rf "$session"
 }
 trap stop_session EXIT
@@ -108,6 +113,11 @@ if [ -z "$started" ]; then
     cat "$session/sway.log" >&2
     exit 1
 fi
+
+# A headless seat has no keyboard of its own, and with none a window loses the keyboard focus
+# whenever a wtype run ends. A virtual keyboard that stays is the desk's keyboard.
+WAYLAND_DISPLAY="$wl/$wl_display" wtype -s 86400000 < /dev/null > /dev/null 2>&1 &
+keyboard_pid=$!
 
 dbus-daemon --session --fork --print-address=1 --print-pid=1 > "$session/bus.txt" || exit 1
 export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p "$session/bus.txt")
