@@ -1,6 +1,7 @@
 """One run of the installed program, and where it was installed."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -8,7 +9,7 @@ import tempfile
 from a11y import A11y
 from expected import WINDOW_TITLE
 from waiting import ProgramEnded, wait_until
-from xdesktop import find_windows, native_wayland
+from xdesktop import find_windows, ibus_in_use, native_wayland, run
 
 
 def app_path():
@@ -33,6 +34,34 @@ def environment(base, changes):
         else:
             env[k] = v
     return env
+
+
+def ibus_socket():
+    """The socket of the IBus daemon that scripts/with-ibus.sh started."""
+    m = re.match(r"unix:path=([^,]+)", os.environ.get("IBUS_ADDRESS", ""))
+    if not m:
+        raise RuntimeError("IBUS_ADDRESS names no socket: run inside scripts/with-ibus.sh")
+    return m.group(1)
+
+
+def connected_to(pid, socket_path):
+    """Whether process pid holds a connection to the listening Unix socket at socket_path."""
+    peers = set()
+    for line in run("ss", "-xn").stdout.splitlines():
+        parts = line.split()
+        # Netid State Recv-Q Send-Q local-path local-inode peer-path peer-inode: the server's
+        # end of a connection names the socket's path and the client's inode.
+        if len(parts) >= 8 and parts[4] == socket_path:
+            peers.add(parts[7])
+    mine = set()
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            m = re.fullmatch(r"socket:\[(\d+)\]", os.readlink("/proc/%d/fd/%s" % (pid, fd)))
+        except OSError:
+            continue
+        if m:
+            mine.add(m.group(1))
+    return bool(peers & mine)
 
 
 class Program:
@@ -62,6 +91,10 @@ class Program:
             self.wid = None
         else:
             self.wid = wait_until(self._main_window, timeout, 0.1, "the TECLANDIA window")
+        if ibus_in_use():
+            # Else Qt would quietly compose the keys itself, and IBus would not be tested.
+            wait_until(lambda: connected_to(self.pid, ibus_socket()), 10, 0.1,
+                       "the program's connection to IBus")
         return self
 
     def _main_window(self):
