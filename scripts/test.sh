@@ -19,10 +19,11 @@ cmake -S . -B "$BUILD" -G Ninja "${FLAGS[@]}" -DCMAKE_INSTALL_PREFIX="$PWD/$BUIL
 cmake --build "$BUILD"
 cmake --install "$BUILD" >/dev/null
 # The package tests build their own Release tree, and valgrind cannot run a sanitized program:
-# neither is repeated under the sanitizers.
+# neither is repeated under the sanitizers, nor are the other desktops (IBus, Wayland), whose
+# scenarios run the program's code that the X scenarios run.
 EXCLUDE=()
 if [[ "${SANITIZE:-0}" == 1 ]]; then
-  EXCLUDE=(-LE "packaging|valgrind")
+  EXCLUDE=(-LE "packaging|valgrind|desktops")
 fi
 ctest --test-dir "$BUILD" --output-on-failure --timeout 600 "${EXCLUDE[@]}"
 
