@@ -49,7 +49,7 @@ def wtype(*args, timeout=120):
     # Each run is a new virtual keyboard with a keymap of its own, and the first key sent right
     # after the keymap was lost here, by XWayland and by Qt alike: a Shift, which the program
     # ignores, goes first and the keys follow once the keymap is in place.
-    return run("wtype", "-k", "Shift_L", "-s", "100", *[str(a) for a in args],
+    return run("wtype", "-k", "Shift_L", "-s", "300", *[str(a) for a in args],
                timeout=timeout).stdout
 
 
