@@ -121,7 +121,10 @@ class AccentedLines:
                 t = time.monotonic()
                 self.type_line(1, line, dead_keys=True)
                 self.settle(0.4)
-                self.assertEqual(len(self.clicks_since(t)), 55)
+                clicks = self.clicks_since(t)
+                # The bursts tell a click lost (a gap) from two run together (a long burst).
+                self.assertEqual(len(clicks), 55, ["%.3f+%.3f" % (s - t, e - s)
+                                                   for s, e, _ in clicks])
 
 
 class OtherLayoutCase(AccentedLines):
