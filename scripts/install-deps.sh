@@ -25,6 +25,7 @@ TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils x11-apps x11-xkb-utils x11-xserver-utils xclip imagemagick openbox
   pulseaudio-utils
   dbus at-spi2-core python3-pyatspi
+  ibus sway xwayland wtype qt6-wayland iproute2
   clang libclang-rt-14-dev valgrind hyperfine strace
   desktop-file-utils appstream lintian file
   dpkg-dev

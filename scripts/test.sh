@@ -19,11 +19,12 @@ fi
 cmake -S . -B "$BUILD" -G Ninja "${FLAGS[@]}" -DCMAKE_INSTALL_PREFIX="$PWD/$BUILD/stage" >/dev/null
 cmake --build "$BUILD"
 cmake --install "$BUILD" >/dev/null
-# The package tests build their own Release tree, valgrind cannot run a sanitized program, and
-# the scripts' tests do not run the program: none is repeated under the sanitizers.
+# The package tests build their own Release tree, valgrind cannot run a sanitized program, the
+# scripts' tests do not run the program, and the other desktops (IBus, Wayland) run the program's
+# code that the X scenarios run: none is repeated under the sanitizers.
 EXCLUDE=()
 if [[ "${SANITIZE:-0}" == 1 ]]; then
-  EXCLUDE=(-LE "packaging|valgrind|scripts")
+  EXCLUDE=(-LE "packaging|valgrind|scripts|desktops")
 fi
 ctest --test-dir "$BUILD" --output-on-failure --timeout 600 "${EXCLUDE[@]}"
 

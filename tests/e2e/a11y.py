@@ -43,6 +43,10 @@ class Node:
         return self._fresh().name or ""
 
     @property
+    def description(self):
+        return self._fresh().description or ""
+
+    @property
     def states(self):
         return _state_names(self._fresh())
 

@@ -72,10 +72,12 @@ class ProgramCase(unittest.TestCase):
     def pick_lesson_by_keyboard(self, number):
         """From a fresh start (no entry chosen, focus in field 1): Tab to the selector, open its
         list with Alt+Down (the first entry is highlighted), walk down to the entry and take it
-        with Enter."""
+        with Enter. On XWayland under sway, Alt+Down closes the list again at once, taking the
+        first entry (Qt's list closes on a second Alt+Down, so the key must have come twice), and
+        F4, the other key that opens it, is used there."""
         d.key("Tab", "Tab", "Tab")
         self.a.wait_focus("combo box", "Aulas")
-        d.key("alt+Down")
+        d.key("F4" if d.wayland_session() and not d.native_wayland() else "alt+Down")
         d.key(*(["Down"] * (number - 1)), delay=20)
         d.key("Return")
         self.wait_lesson(number)

@@ -1,6 +1,7 @@
 """One run of the installed program, and where it was installed."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -8,7 +9,7 @@ import tempfile
 from a11y import A11y
 from expected import WINDOW_TITLE
 from waiting import ProgramEnded, wait_until
-from xdesktop import find_windows
+from xdesktop import find_windows, ibus_in_use, native_wayland, run
 
 
 def app_path():
@@ -35,6 +36,34 @@ def environment(base, changes):
     return env
 
 
+def ibus_socket():
+    """The socket of the IBus daemon that scripts/with-ibus.sh started."""
+    m = re.match(r"unix:path=([^,]+)", os.environ.get("IBUS_ADDRESS", ""))
+    if not m:
+        raise RuntimeError("IBUS_ADDRESS names no socket: run inside scripts/with-ibus.sh")
+    return m.group(1)
+
+
+def connected_to(pid, socket_path):
+    """Whether process pid holds a connection to the listening Unix socket at socket_path."""
+    peers = set()
+    for line in run("ss", "-xn").stdout.splitlines():
+        parts = line.split()
+        # Netid State Recv-Q Send-Q local-path local-inode peer-path peer-inode: the server's
+        # end of a connection names the socket's path and the client's inode.
+        if len(parts) >= 8 and parts[4] == socket_path:
+            peers.add(parts[7])
+    mine = set()
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            m = re.fullmatch(r"socket:\[(\d+)\]", os.readlink("/proc/%d/fd/%s" % (pid, fd)))
+        except OSError:
+            continue
+        if m:
+            mine.add(m.group(1))
+    return bool(peers & mine)
+
+
 class Program:
     """One run of the installed program, started with accessibility on."""
 
@@ -54,7 +83,18 @@ class Program:
             self.proc = subprocess.Popen(self.prefix + [app_path()], env=self.env,
                                          cwd=self.workdir, stdout=out, stderr=err,
                                          stdin=subprocess.DEVNULL)
-        self.wid = wait_until(self._main_window, timeout, 0.1, "the TECLANDIA window")
+        if native_wayland():
+            wait_until(self._main_window_in_tree, timeout, 0.1, "the TECLANDIA window")
+            # Qt's Wayland platform, not X through XWayland: no X window of ours.
+            if find_windows("", self.pid):
+                raise AssertionError("asked for Wayland, the program opened an X window")
+            self.wid = None
+        else:
+            self.wid = wait_until(self._main_window, timeout, 0.1, "the TECLANDIA window")
+        if ibus_in_use():
+            # Else Qt would quietly compose the keys itself, and IBus would not be tested.
+            wait_until(lambda: connected_to(self.pid, ibus_socket()), 10, 0.1,
+                       "the program's connection to IBus")
         return self
 
     def _main_window(self):
@@ -63,6 +103,16 @@ class Program:
                                  % (self.proc.returncode, self.stderr()))
         wids = find_windows("^%s$" % WINDOW_TITLE, self.proc.pid)
         return wids[0] if wids else None
+
+    def _main_window_in_tree(self):
+        """On Wayland no other client can see our window: the accessibility tree shows it."""
+        if self.proc.poll() is not None:
+            raise ProgramEnded("the program ended with %s before showing its window; stderr: %s"
+                                 % (self.proc.returncode, self.stderr()))
+        if self._a11y is None:
+            self._a11y = A11y(self.pid, 0.5)
+        node = self._a11y.window(WINDOW_TITLE)
+        return node is not None and node.showing
 
     @property
     def pid(self):

@@ -45,22 +45,34 @@ class FloodTest(ProgramCase):
         # Each pair adds a letter and takes it away again: a lost key leaves a trace in the text.
         pairs = 10000
         batch = ["x", "BackSpace"] * 500
+        field = self.a.field(1)
+        # IBus answers each key over its own connection, about 350 keys a second here, and a key
+        # left waiting past the 25 s reply timeout of that call is lost inside IBus, whoever the
+        # program. With IBus the flood goes in bursts of 1,000 keys at full speed, each one
+        # handled (its closing mark seen) before the next is sent.
+        paced = d.ibus_in_use()
+        marks = ""
         warm = self.program.rss_kib()
         t0 = time.monotonic()
         for i in range(pairs // 500):
             d.key(*batch, delay=0)
+            if paced:
+                d.key("y", delay=0)
+                marks += "y"
+                d.wait_until(lambda: field.text == base + marks, 30, 0.02,
+                             lambda: "burst %d to be handled (field holds %r)" % (i, field.text))
             if i == 1:
                 warm = self.program.rss_kib()
         sent = time.monotonic()
         d.key("Z", delay=0)
         last_key = time.monotonic()
-        field = self.a.field(1)
         d.wait_until(lambda: field.text.endswith("Z"), 10, 0.01, "the last key to be handled")
         lag = time.monotonic() - last_key
-        self.assertEqual(field.text, base + "Z", "keys lost or doubled")
+        self.assertEqual(field.text, base + marks + "Z", "keys lost or doubled")
         self.assertTrue(field.enabled)
         end_rss = self.program.rss_kib()
-        report("20000 keys", send_seconds=sent - t0, lag_after_last_key=lag,
+        report("20000 keys" + (" in bursts through IBus" if paced else ""),
+               send_seconds=sent - t0, lag_after_last_key=lag,
                rss_after_2000_kib=warm, rss_end_kib=end_rss)
         self.assertLess(lag, 1.0, "the program lagged behind the keys")
         self.assert_memory_flat(end_rss - warm, 8 * MIB, "memory grew with the keys")

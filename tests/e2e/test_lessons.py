@@ -13,12 +13,13 @@ NOBODY_FOCUSED = (None, ("filler", d.WINDOW_TITLE), ("frame", d.WINDOW_TITLE))
 
 class LessonCase(ProgramCase):
     decimal_sep = ","  # pt_BR
+    pace = PACE
 
     def send(self, text, dead_keys):
         if dead_keys:
-            d.key(*d.keys_for(text), delay=int(PACE * 1000))
+            d.key(*d.keys_for(text), delay=int(self.pace * 1000))
         else:
-            d.type_text(text, delay=int(PACE * 2000))
+            d.type_text(text, delay=int(self.pace * 2000))
 
     def type_line(self, n, line, dead_keys):
         """Types one model line into field n, checking the field just before and just after its
@@ -90,30 +91,67 @@ class MouseLessonTest(LessonCase):
         self.assert_no_stderr()
 
 
-class DeadKeyLessonTest(LessonCase):
+class AccentedLines:
+    """Accented lines typed with dead keys on one keyboard layout (and with IBus, its engine).
+    Each composed letter is one key event: one click, one character; the dead key itself is
+    silent. So the 55th letter, not the 55th key press, locks the field."""
+    layout = ("br", "")
+    lessons = (22, 24, 44)
+    # Clicks are told apart by the silence between them: at 80 ms a key, a click that a loaded
+    # machine (or an input method) delays by 10 ms runs into the next one.
+    pace = 0.12
+
     @classmethod
     def setUpClass(cls):
-        cls.layout_br = d.set_layout("br")
+        super().setUpClass()
+        cls.layout_taken = d.set_layout(*cls.layout)
 
     @classmethod
     def tearDownClass(cls):
         d.set_layout("us")
-
-    def test_lesson_21_picked_with_the_keyboard_and_typed_with_dead_keys(self):
-        started = time.monotonic()
-        self.pick_lesson_by_keyboard(21)
-        self.type_exercise(21, started, dead_keys=True)
+        super().tearDownClass()
 
     def test_accented_lines_count_one_key_per_letter(self):
-        # Each composed letter is one key event: one click, one character; the dead key itself
-        # is silent. So the 55th letter, not the 55th key press, locks the field.
-        for number in (22, 24, 44):
+        for number in self.lessons:
             with self.subTest(lesson=number):
                 self.pick_lesson_by_mouse(number)
                 line, _ = d.LESSONS[number]
                 t = time.monotonic()
                 self.type_line(1, line, dead_keys=True)
-                self.assertEqual(len(self.wait_clicks(t, 55)), 55)
+                clicks = self.wait_clicks(t, 55)
+                # The bursts tell a click lost (a gap) from two run together (a long burst).
+                self.assertEqual(len(clicks), 55, ["%.3f+%.3f" % (s - t, e - s)
+                                                   for s, e, _ in clicks])
+
+
+class OtherLayoutCase(AccentedLines):
+    """The same accents where other keys reach them: the layout must be the display's, with every
+    key the line needs on a key of its own (not on a spare key code xdotool maps for the moment)."""
+    lessons = (21, 22, 44)
+
+    def setUp(self):
+        if not self.layout_taken:
+            self.fail("the display did not take the layout %s %s" % self.layout)
+        for keysym in set(d.keys_for("".join(d.LESSONS[n][0] for n in self.lessons))):
+            with self.subTest(keysym=keysym):
+                self.assertIsNotNone(d.keycode_of(keysym), "%s is not on the %s %s layout"
+                                     % ((keysym,) + self.layout))
+        super().setUp()
+
+
+class DeadKeyLessonTest(AccentedLines, LessonCase):
+    def test_lesson_21_picked_with_the_keyboard_and_typed_with_dead_keys(self):
+        started = time.monotonic()
+        self.pick_lesson_by_keyboard(21)
+        self.type_exercise(21, started, dead_keys=True)
+
+
+class PortugalLayoutTest(OtherLayoutCase, LessonCase):
+    layout = ("pt", "")
+
+
+class UsInternationalLayoutTest(OtherLayoutCase, LessonCase):
+    layout = ("us", "intl")
 
 
 class SeparatorTest(LessonCase):

@@ -143,9 +143,15 @@ class ExitTest(ProgramCase):
     record = False
 
     def ways(self):
-        ways = [("Sair clicked", lambda: d.click(self.wid, *d.SAIR_AT)),
-                ("Tab to Sair, Enter", lambda: d.key("Tab", "Return")),
+        ways = [("Tab to Sair, Enter", lambda: d.key("Tab", "Return")),
                 ("Tab to Sair, Space", lambda: d.key("Tab", "space"))]
+        if d.wayland_session():
+            # No client points or clicks there; the compositor closes the window as its title
+            # bar's close button would.
+            ways += [("compositor's close", lambda: d.run(
+                "swaymsg", '[title="^%s$"] kill' % d.WINDOW_TITLE))]
+            return ways
+        ways += [("Sair clicked", lambda: d.click(self.wid, *d.SAIR_AT))]
         if d.has_window_manager():
             ways += [("title bar close button", lambda: d.click_title_close(self.wid)),
                      ("Alt+F4", lambda: d.key("alt+F4"))]

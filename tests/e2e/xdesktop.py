@@ -1,7 +1,9 @@
-"""The X display: windows, their geometry, and input through xdotool and X client messages."""
+"""The display: windows, their geometry, and input through xdotool and X client messages; in a
+Wayland session the keys go through the compositor with wtype instead."""
 
 import ctypes
 import ctypes.util
+import os
 import re
 import subprocess
 
@@ -17,14 +19,58 @@ def xdotool(*args, timeout=120):
     return run("xdotool", *[str(a) for a in args], timeout=timeout).stdout
 
 
+def wayland_session():
+    """Whether the tests run in a Wayland session (scripts/with-wayland.sh), where only the
+    compositor can send keys to a window and no program can point or click."""
+    return os.environ.get("XDG_SESSION_TYPE") == "wayland"
+
+
+def native_wayland():
+    """Whether the program is asked for Qt's Wayland platform rather than X (through XWayland)."""
+    return os.environ.get("QT_QPA_PLATFORM", "").split(";")[0] == "wayland"
+
+
+_WTYPE_MODIFIERS = {"shift": "shift", "ctrl": "ctrl", "alt": "alt", "super": "logo"}
+
+
+def _wtype_args(keysym):
+    *mods, name = keysym.split("+")
+    mods = [_WTYPE_MODIFIERS[m.lower()] for m in mods]
+    args = []
+    for m in mods:
+        args += ["-M", m]
+    args += ["-k", name]
+    for m in reversed(mods):
+        args += ["-m", m]
+    return args
+
+
+def wtype(*args, timeout=120):
+    # Each run is a new virtual keyboard with a keymap of its own, and the first key sent right
+    # after the keymap was lost here, by XWayland and by Qt alike: a Shift, which the program
+    # ignores, goes first and the keys follow once the keymap is in place.
+    return run("wtype", "-k", "Shift_L", "-s", "300", *[str(a) for a in args],
+               timeout=timeout).stdout
+
+
 def key(*keysyms, delay=30):
     """Presses and releases each key in turn (X keysym names, with + for chords)."""
-    if keysyms:
+    if not keysyms:
+        return
+    if wayland_session():
+        args = ["-d", delay]
+        for k in keysyms:
+            args += _wtype_args(k)
+        wtype(*args)
+    else:
         xdotool("key", "--clearmodifiers", "--delay", delay, *keysyms)
 
 
 def type_text(text, delay=30):
-    xdotool("type", "--clearmodifiers", "--delay", delay, "--", text)
+    if wayland_session():
+        wtype("-d", delay, "--", text)
+    else:
+        xdotool("type", "--clearmodifiers", "--delay", delay, "--", text)
 
 
 def click(wid, x, y, button=1):
@@ -33,7 +79,9 @@ def click(wid, x, y, button=1):
 
 
 def focus_window(wid):
-    xdotool("windowfocus", "--sync", wid)
+    # In a Wayland session the compositor gives a new window the focus; nobody else can.
+    if not wayland_session():
+        xdotool("windowfocus", "--sync", wid)
 
 
 def has_window_manager():
@@ -81,12 +129,43 @@ def outer_size(g):
     return g["width"] + g["left"] + g["right"], g["height"] + g["top"] + g["bottom"]
 
 
-def set_layout(layout):
-    """Switches the display's keyboard layout; True when the server took it. (Some Xvfb builds
+# The IBus engine a desktop sets for each keyboard layout it offers.
+IBUS_ENGINES = {("br", ""): "xkb:br::por", ("pt", ""): "xkb:pt::por",
+                ("us", "intl"): "xkb:us:intl:eng", ("us", ""): "xkb:us::eng"}
+
+
+def ibus_in_use():
+    return os.environ.get("QT_IM_MODULE") == "ibus"
+
+
+def set_layout(layout, variant=""):
+    """Switches the display's keyboard layout, and with IBus its engine to the layout's, as a
+    desktop's layout switcher does; True when the server took the layout. (Some Xvfb builds
     ignore keymap uploads: the dead keys are then sent by keysym, which xdotool maps to a spare
-    key code, and reach Qt's compose input method all the same.)"""
-    run("setxkbmap", layout, check=False)
-    return bool(re.search(r"layout:\s+%s\b" % layout, run("setxkbmap", "-query").stdout))
+    key code, and reach the input method all the same.) In a Wayland session the keys come from
+    wtype, which brings its own keymap: nothing to switch there."""
+    if wayland_session():
+        return False
+    if ibus_in_use():
+        engine = IBUS_ENGINES[(layout, variant)]
+        run("ibus", "engine", engine)
+        wait_until(lambda: run("ibus", "engine", check=False).stdout.strip() == engine, 10,
+                   message="the IBus engine %s" % engine)
+    run("setxkbmap", layout, *(["-variant", variant] if variant else []), check=False)
+    query = run("setxkbmap", "-query").stdout
+    return bool(re.search(r"layout:\s+%s\b" % layout, query)) and (
+        not variant or bool(re.search(r"variant:\s+%s\b" % variant, query)))
+
+
+def keycode_of(keysym):
+    """The key code the display's keyboard map gives a keysym (at any level), or None: a keysym
+    without one is typed by xdotool through a spare key code it maps for the moment."""
+    out = run("xmodmap", "-pke").stdout
+    for line in out.splitlines():
+        m = re.match(r"keycode\s+(\d+)\s*=(.*)", line)
+        if m and keysym in m.group(2).split():
+            return int(m.group(1))
+    return None
 
 
 class _XClientMessage(ctypes.Structure):

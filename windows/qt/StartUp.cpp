@@ -31,6 +31,20 @@ void EndStartUpFailureCatch() {
     qInstallMessageHandler(PreviousHandler);
 }
 
+const char* ChosenPlatforms(const char* (*getEnv)(const char* name)) {
+#if defined(__unix__) && !defined(__APPLE__)
+    const char* named = getEnv("QT_QPA_PLATFORM");
+    const char* display = getEnv("DISPLAY");
+    if ((named && *named) || !display || !*display) {
+        return nullptr;
+    }
+    return "xcb;wayland";
+#else
+    (void)getEnv;
+    return nullptr;
+#endif
+}
+
 bool HasGraphicalDisplay(const char* (*getEnv)(const char* name)) {
 #if defined(__unix__) && !defined(__APPLE__)
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {

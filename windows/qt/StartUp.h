@@ -5,6 +5,12 @@
 // and stops on its own instead. getEnv returns nullptr for an unset variable.
 bool HasGraphicalDisplay(const char* (*getEnv)(const char* name));
 
+// The platforms to ask Qt for, in order, when the user named none in QT_QPA_PLATFORM: where an
+// X server is reachable (DISPLAY set, as XWayland sets it in a Wayland session) X first, so that
+// the windows keep their designed places, which a Wayland compositor does not let a program
+// choose; Wayland if X fails. nullptr leaves the choice to Qt (the user's, or no X display).
+const char* ChosenPlatforms(const char* (*getEnv)(const char* name));
+
 inline constexpr const char* NoDisplayMessage =
     "teclandia: nenhum display gráfico disponível (DISPLAY não definido)\n"
     "teclandia: no graphical display available (DISPLAY is not set)\n";

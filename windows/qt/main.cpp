@@ -25,6 +25,10 @@ int main(int argc, char* argv[]) {
         std::fputs(NoDisplayMessage, stderr);
         return 1;
     }
+    // Read by Qt when the application object is made; the program starts no other program.
+    if (const char* platforms = ChosenPlatforms(GetEnv)) {
+        qputenv("QT_QPA_PLATFORM", platforms);
+    }
     CatchStartUpFailure();
     QApplication application(argc, argv);
     EndStartUpFailureCatch();

@@ -217,7 +217,13 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 void TForm1::SetModelLine(std::string_view text) {
-    SetLabelText(Label2, FromUtf8(text));
+    const QString line = FromUtf8(text);
+    SetLabelText(Label2, line);
+    // A screen reader reads a field's description after its name when the focus enters it: the
+    // learner hears "Linha 1" and then the line to copy.
+    for (int n = 1; n <= LineCount; ++n) {
+        Field(n)->setAccessibleDescription(line);
+    }
 }
 
 void TForm1::ClearLine(int n) {

@@ -176,6 +176,9 @@ void TMainWindowTest::pickLesson() {
     QTest::keyClicks(Edit(1), "abc");
     TFakeClock::Set(11, 30, 0);
     TFakeClock::Reads = 0;
+    for (int n = 1; n <= 5; ++n) {
+        QCOMPARE(Edit(n)->accessibleDescription(), QString());
+    }
 
     PickEntry(index);
 
@@ -191,6 +194,10 @@ void TMainWindowTest::pickLesson() {
     } else {
         QCOMPARE(Control<QLabel>("Label2")->text(), QString());
         QCOMPARE(StatusMessage(), QStringLiteral("mensagem anterior"));
+    }
+    // A screen reader reads the line to copy after a field's name.
+    for (int n = 1; n <= 5; ++n) {
+        QCOMPARE(Edit(n)->accessibleDescription(), Control<QLabel>("Label2")->text());
     }
     // The label follows its text and keeps its place.
     auto* label = Control<QLabel>("Label2");

@@ -1,5 +1,6 @@
 // The rules the windows apply without needing a window: which keys count, the error box's
-// text, the time separator of a locale, the centring and the display check.
+// text, the time separator of a locale, the centring, the display check and
+// the platform asked for.
 
 #include "ErrorBox.h"
 #include "KeyEvents.h"
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void centring();
     void displayCheck_data();
     void displayCheck();
+    void platformChoice_data();
+    void platformChoice();
 };
 
 void TWindowRulesTest::keyEvents_data() {
@@ -235,6 +238,40 @@ void TWindowRulesTest::displayCheck() {
         FakeEnvironment[variable.toStdString()] = value.toStdString();
     }
     QCOMPARE(HasGraphicalDisplay(FakeGetEnv), hasDisplay);
+}
+
+void TWindowRulesTest::platformChoice_data() {
+    // The environment as NAME=value words; what the program asks Qt for ("" leaves it to Qt).
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("X session") << "DISPLAY=:0"
+                               << "xcb;wayland";
+    QTest::newRow("Wayland session with XWayland") << "DISPLAY=:0 WAYLAND_DISPLAY=wayland-0"
+                                                   << "xcb;wayland";
+    QTest::newRow("Wayland session without XWayland") << "WAYLAND_DISPLAY=wayland-0"
+                                                      << "";
+    QTest::newRow("empty DISPLAY") << "DISPLAY= WAYLAND_DISPLAY=wayland-0"
+                                   << "";
+    QTest::newRow("user chose wayland") << "DISPLAY=:0 WAYLAND_DISPLAY=wayland-0 QT_QPA_PLATFORM=wayland"
+                                        << "";
+    QTest::newRow("user chose offscreen") << "DISPLAY=:0 QT_QPA_PLATFORM=offscreen"
+                                          << "";
+    QTest::newRow("empty choice is none") << "DISPLAY=:0 QT_QPA_PLATFORM="
+                                          << "xcb;wayland";
+    QTest::newRow("nothing set") << ""
+                                 << "";
+}
+
+void TWindowRulesTest::platformChoice() {
+    QFETCH(QString, environment);
+    QFETCH(QString, chosen);
+    FakeEnvironment.clear();
+    for (const QString& word : environment.split(u' ', Qt::SkipEmptyParts)) {
+        const qsizetype equals = word.indexOf(u'=');
+        FakeEnvironment[word.left(equals).toStdString()] = word.mid(equals + 1).toStdString();
+    }
+    const char* platforms = ChosenPlatforms(FakeGetEnv);
+    QCOMPARE(QString::fromLatin1(platforms ? platforms : ""), chosen);
 }
 
 QTEST_GUILESS_MAIN(TWindowRulesTest)
