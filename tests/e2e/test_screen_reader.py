@@ -20,6 +20,7 @@ class ScreenReaderTest(ProgramCase):
         self.assertEqual(self.focused_field(1).description, "", "no line before a lesson")
         for number in (7, 2):
             line = d.LESSONS[number][0]
+            started = time.monotonic()
             self.pick_lesson_by_mouse(number)
             with self.subTest(lesson=number, reached="lesson start"):
                 self.assertEqual(self.focused_field(1).description, line)
@@ -31,6 +32,9 @@ class ScreenReaderTest(ProgramCase):
                 self.click_field(n)
                 with self.subTest(lesson=number, reached="click", field=n):
                     self.assertEqual(self.focused_field(n).description, line)
+            # Leaving field 5 ends the exercise: within its first second that is the division
+            # error, whose box would stand in front of the lesson list.
+            time.sleep(max(0.0, started + 1.2 - time.monotonic()))
 
     def test_result_and_message_are_read_after_the_exercise(self):
         self.pick_lesson_by_mouse(2)

@@ -137,9 +137,6 @@ class NoServerTest(ProgramCase):
         self.assertEqual(self.program.stderr(), err_after_few, "output per key")
         self.assert_no_stderr()
 
-    # The player keeps the connection it lost: a server that comes back is not heard again
-    # until the program restarts (on PulseAudio and on PipeWire alike).
-    @unittest.expectedFailure
     def test_clicks_come_back_with_the_server(self):
         for round in range(2):
             with self.subTest(round=round):
@@ -154,6 +151,20 @@ class NoServerTest(ProgramCase):
                 self.wait_text(1, typed + "abcde")
                 self.server.start()  # the same address
                 self.own_rec = d.Recorder(env=self.server.env).start()
+                back = time.monotonic()
+
+                # The sound library finds the new server on a later request, not at once: keys
+                # go on until one is heard.
+                def key_clicks():
+                    sent = time.monotonic()
+                    d.key("x")
+                    d.wait_until(lambda: self.own_rec.recorded_until() > sent + 0.5, 5, 0.02,
+                                 message="the recording to pass the key")
+                    return self.own_rec.bursts(since=sent)
+
+                d.wait_until(key_clicks, 20, 0.3, "a click after the sound server came back")
+                print("\n[figure] clicks back after the sound server returned: %.1f s"
+                      % (time.monotonic() - back), flush=True)
         self.assertTrue(self.program.running())
         self.assert_no_stderr()
 

@@ -1,4 +1,4 @@
-"""When sound cannot be played: a sound server that stops answering or goes away and comes back,
+"""When sound cannot be played: a sound server that stops answering,
 a cue file that is a FIFO or broken, no sound library at all. The program closes at once with
 status 0, keeps no file open for good, and every request that can sound still sounds. Also the
 first key right after start-up, while the sound library is still being loaded.
@@ -151,45 +151,6 @@ class StoppedServerTest(ProgramCase):
         took = close_and_time(self)
         report("close with the sound server stopped", seconds="%.3f" % took,
                goal="%.1f" % CLOSE_GOAL)
-        self.assert_no_stderr()
-
-
-class ServerComesBackTest(ProgramCase):
-    """The sound server goes away while the program runs, and a new one takes its place."""
-    record = False
-
-    def setUp(self):
-        self.server = d.SoundServer().start()
-        self.addCleanup(self.server.cleanup)
-        self.env = {"PULSE_SERVER": self.server.address}
-        self.own_rec = d.Recorder(env=self.server.env).start()
-        self.addCleanup(lambda: self.own_rec.stop())
-        super().setUp()
-
-    def test_clicks_come_back(self):
-        t = time.monotonic()
-        d.type_text("abc", delay=200)
-        self.wait_text(1, "abc")
-        d.wait_until(lambda: len(self.own_rec.bursts(since=t)) == 3, 5,
-                     message=lambda: "3 clicks (heard %r)" % self.own_rec.bursts(since=t))
-        self.own_rec.stop()
-        self.server.stop()
-        d.type_text("def", delay=50)
-        self.wait_text(1, "abcdef")
-
-        self.server.start()  # at the same address
-        self.own_rec = d.Recorder(env=self.server.env).start()
-        back = time.monotonic()
-
-        def key_clicks():
-            sent = time.monotonic()
-            d.key("x")
-            return heard_within(self.own_rec, sent, 0.5)
-
-        d.wait_until(key_clicks, 20, 0.3, "a click after the sound server came back")
-        report("clicks back after the sound server returned",
-               seconds="%.1f" % (time.monotonic() - back))
-        self.assertTrue(self.program.running())
         self.assert_no_stderr()
 
 

@@ -214,13 +214,10 @@ void TExerciseWindowTest::edit5ExitReasons() {
         ClickInto(Control<QComboBox>("ComboBox1")->lineEdit());
         break;
     case lvOtherWindow: {
-        QWidget other;
-        other.resize(100, 100);
-        other.show();
-        other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
-        Form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        ActivateAnotherWindowAndBack();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         break;
     }
     case lvContextMenu: {

@@ -65,6 +65,16 @@ void TMainWindowFixture::ClickInto(QWidget* widget) {
                       QPoint(widget->width() / 2, widget->height() / 2));
 }
 
+void TMainWindowFixture::ActivateAnotherWindowAndBack() {
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    Form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+}
+
 void TMainWindowFixture::StartLessonAt(int index, int h, int m, int s, int ms) {
     TFakeClock::Set(h, m, s, ms);
     PickEntry(index);

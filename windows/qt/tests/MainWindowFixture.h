@@ -39,6 +39,8 @@ protected:
     // A pick as the user makes it: open the list and click the entry.
     void PickEntry(int index);
     void ClickInto(QWidget* widget);
+    // The user switches to another window and back; the focus returns to the main window.
+    void ActivateAnotherWindowAndBack();
     void StartLessonAt(int index, int h, int m, int s, int ms = 0);
 
     std::unique_ptr<TForm1> Form;

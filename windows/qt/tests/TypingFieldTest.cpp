@@ -173,13 +173,10 @@ void TTypingFieldTest::comingBackKeepsTextAndCaret() {
     case wyWindowActivatedAgain: {
         ClickInto(field);
         placeCaret();
-        QWidget other;
-        other.resize(100, 100);
-        other.show();
-        other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
-        Form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        ActivateAnotherWindowAndBack();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         break;
     }
     case wyErrorBoxClosed:
