@@ -82,6 +82,3 @@ private:
     TForm2* Form2 = nullptr;
     TExercise ExerciseState;
 };
-
-// The status panel that lesson hints and feedback messages go to.
-inline constexpr int MessagePanel = 1;
