@@ -1,0 +1,9 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Gives a control the name a screen reader reads for it. False when the system offers no way
+// to (the accessibility property service is missing).
+bool SetAccessibleName(HWND control, const std::wstring& name);
