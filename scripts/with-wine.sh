@@ -39,21 +39,17 @@ server_pid=
 
 # Wine processes of this run, found by the session variable they inherit.
 session_processes() {
-    local p
-    for p in $(pgrep -u "$(id -u)" 2> /dev/null); do
-        [ "$p" = "$$" ] && continue
-        tr '\0' '\n' 2> /dev/null < "/proc/$p/environ" |
-            grep -qx "TECLANDIA_WINE_SESSION=$session" && echo "$p"
-    done
+    grep -lxzF "TECLANDIA_WINE_SESSION=$session" /proc/[0-9]*/environ 2> /dev/null |
+        sed -n 's|^/proc/\([0-9]*\)/environ$|\1|p' | grep -vx "$$"
 }
 
 stop_wine() {
     if [ -n "$server_pid" ]; then
         # Our server ends its clients (services.exe, winedevice.exe...) and then itself.
         "$wineserver_bin" -k > /dev/null 2>&1
-        for _ in $(seq 50); do
-            kill -0 "$server_pid" 2> /dev/null || break
-            sleep 0.1
+        for _ in $(seq 100); do
+            alive "$server_pid" || break
+            sleep 0.05
         done
         kill "$server_pid" 2> /dev/null
         wait "$server_pid" 2> /dev/null
@@ -84,28 +80,25 @@ export TECLANDIA_WINE_SESSION="$session"
 wineserver_bin=/usr/lib/wine/wineserver64
 [ -x "$wineserver_bin" ] || wineserver_bin=$(command -v wineserver)
 
-# The wineserver of a prefix listens in /tmp/.wine-UID/server-DEV-INODE/.
-server_socket() {
-    local dev ino
-    read -r dev ino < <(stat -c '%d %i' "$prefix")
-    printf '/tmp/.wine-%d/server-%x-%x/socket' "$(id -u)" "$dev" "$ino"
+alive() {
+    local state
+    state=$(ps -o stat= -p "$1" 2> /dev/null) && [[ $state != Z* ]]
 }
 
 # Starts a wineserver for the prefix in the foreground of a background job, so that $! is the
-# server itself; returns once it listens.
+# server itself; returns once it listens (its socket lies in its working folder; where that
+# folder is differs between Wine builds).
 start_server() {
     "$wineserver_bin" -f "$@" > /dev/null 2>&1 &
     server_pid=$!
-    local socket
-    socket=$(server_socket)
-    for _ in $(seq 100); do
-        [ -S "$socket" ] && break
+    for _ in $(seq 200); do
+        [ -S "/proc/$server_pid/cwd/socket" ] && return 0
+        alive "$server_pid" || break
         sleep 0.05
     done
-    if ! kill -0 "$server_pid" 2> /dev/null; then
-        wait "$server_pid" 2> /dev/null
-        server_pid=
-    fi
+    kill "$server_pid" 2> /dev/null
+    wait "$server_pid" 2> /dev/null
+    server_pid=
 }
 
 # A new prefix: made with no display (faster) and given the settings above. The registry reaches
@@ -150,6 +143,10 @@ if [ -z "$server_pid" ]; then
     exit 1
 fi
 make_prefix 9>&- || exit 1
+# The first Wine program of a session starts Wine's own services, which live until the server
+# stops and keep the standard streams they were given: start them here on /dev/null, or they
+# would hold the command's pipes open (and CTest or "| tail" would wait for them).
+wine cmd.exe /c exit 0 < /dev/null > /dev/null 2>&1 9>&-
 
 "$@" 9>&-
 rc=$?
