@@ -1,5 +1,6 @@
 #include "Win32Form.h"
 
+#include "TeclandiaResources.h"
 #include "Utf.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ void TWin32Form::CreateFormWindow(HINSTANCE instance, const wchar_t* className,
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = &TWin32Form::Proc;
         windowClass.hInstance = instance;
-        windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+        windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_TECLANDIA));
         windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         windowClass.lpszClassName = className;
@@ -35,9 +36,14 @@ void TWin32Form::CreateFormWindow(HINSTANCE instance, const wchar_t* className,
     }
     RECT outer{0, 0, Scaled(form.ClientWidth, dpi), Scaled(form.ClientHeight, dpi)};
     AdjustWindowRectEx(&outer, style, FALSE, 0);
+    OuterSize = {outer.right - outer.left, outer.bottom - outer.top};
     CreateWindowExW(0, className, Utf16(form.Caption).c_str(), style, CW_USEDEFAULT,
                     CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, owner,
                     nullptr, instance, this);
+    // Creation asks for the size limits before the form is attached; set the size again now
+    // that they apply.
+    SetWindowPos(Window, nullptr, 0, 0, OuterSize.cx, OuterSize.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     Controls.Create(form, Window, dpi);
 }
 
@@ -51,6 +57,13 @@ LRESULT CALLBACK TWin32Form::Proc(HWND window, UINT message, WPARAM wParam, LPAR
     }
     if (!form) {
         return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (message == WM_GETMINMAXINFO && form->OuterSize.cx > 0) {
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        limits->ptMinTrackSize = {form->OuterSize.cx, form->OuterSize.cy};
+        limits->ptMaxTrackSize = limits->ptMinTrackSize;
+        limits->ptMaxSize = limits->ptMinTrackSize;
+        return 0;
     }
     const LRESULT result = form->WindowProc(message, wParam, lParam);
     if (message == WM_NCDESTROY) {

@@ -46,6 +46,9 @@ protected:
 
     HWND Window = nullptr;
     TDesignedControls Controls;
+    // The window's fixed outer size; Windows would otherwise cut a window larger than the screen
+    // (192 pixels per inch on a small screen) down to the screen's size and clip its controls.
+    SIZE OuterSize{0, 0};
 
 private:
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

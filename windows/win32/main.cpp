@@ -2,6 +2,7 @@
 
 #include "PlaySoundPlayer.h"
 #include "Unit2.h"
+#include "Win32Platform.h"
 #include "teclandiaU.h"
 
 #include <windows.h>
@@ -15,6 +16,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
+    UseLocalTimeOfDay();
     TPlaySoundPlayer player;
     SetSoundPlayer(&player);
 

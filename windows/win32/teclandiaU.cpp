@@ -5,14 +5,13 @@
 #include "Errors.h"
 #include "ExerciseResult.h"
 #include "Lessons.h"
-#include "RegionalFromLocale.h"
 #include "Unit2.h"
 #include "Utf.h"
+#include "Win32Platform.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cwchar>
 
 namespace {
 
@@ -48,7 +47,7 @@ TForm1::TForm1(HINSTANCE instance, int dpi) {
     SetUpFields();
     SetUpSelector();
     SetResultVisible(false);
-    ApplyRegionalSettings();
+    ReadRegionalSeparators();
 }
 
 TForm1::~TForm1() {
@@ -115,7 +114,7 @@ LRESULT TForm1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
         return ColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_SETTINGCHANGE:
-        OnSettingChange(reinterpret_cast<const wchar_t*>(lParam));
+        OnSettingChange(lParam);
         return Default(message, wParam, lParam);
     case WM_ACTIVATE:
         OnActivate(LOWORD(wParam) != WA_INACTIVE);
@@ -189,9 +188,9 @@ void TForm1::OnActivate(bool active) {
     }
 }
 
-void TForm1::OnSettingChange(const wchar_t* area) {
-    if (!area || std::wcscmp(area, L"intl") == 0) {
-        ApplyRegionalSettings();
+void TForm1::OnSettingChange(LPARAM area) {
+    if (IsRegionalSettingChange(area)) {
+        ReadRegionalSeparators();
     }
 }
 

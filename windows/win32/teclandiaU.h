@@ -60,7 +60,7 @@ private:
     void OnCommand(int id, int code);
     void OnSelectorChange(int code);
     void OnSelectorClosed();
-    void OnSettingChange(const wchar_t* area);
+    void OnSettingChange(LPARAM area);
     void OnActivate(bool active);
     void OnDestroy();
     void SetUpFields();
