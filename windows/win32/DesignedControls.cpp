@@ -20,6 +20,8 @@ TCreation CreationOf(Design::TControlKind kind) {
         // No length limit of its own: the lock at a full line belongs to the exercise.
         return {L"EDIT", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
     case Design::ckLabel:
+        // One line, never broken: a long word would otherwise lose its last letter.
+        return {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
     case Design::ckParagraph:
         return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
     case Design::ckButton:
@@ -205,13 +207,18 @@ void TDesignedControls::FitLabel(const TBuiltControl& label) const {
     const std::wstring text = TextOf(label.Handle);
     HDC dc = GetDC(label.Handle);
     HGDIOBJ old = SelectObject(dc, label.Font ? label.Font : FormFont);
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    // Measured the way the label draws its text.
+    RECT bounds{0, 0, 0, 0};
+    DrawTextW(dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()),
+              &bounds, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     SelectObject(dc, old);
     ReleaseDC(label.Handle, dc);
-    SetWindowPos(label.Handle, nullptr, 0, 0, extent.cx, metrics.tmHeight,
+    // Wine's label cuts into a last letter that fits only to the pixel: half a letter to spare,
+    // on the face colour, where it shows nothing.
+    const int spare = metrics.tmAveCharWidth / 2;
+    SetWindowPos(label.Handle, nullptr, 0, 0, text.empty() ? 0 : bounds.right + spare, bounds.bottom,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -9,6 +9,20 @@ namespace {
 // Fixed size, system menu and close only.
 constexpr DWORD Form2Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 
+// The close picture: a bold cross in the button's text colour. Drawn here rather than taken from
+// the caption buttons, whose symbol font Wine may lack.
+void DrawCloseGlyph(HDC dc, const RECT& bounds, int dpi) {
+    const int margin = Scaled(4, dpi);
+    HPEN pen = CreatePen(PS_SOLID, Scaled(2, dpi), GetSysColor(COLOR_BTNTEXT));
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, bounds.left + margin, bounds.top + margin, nullptr);
+    LineTo(dc, bounds.right - margin, bounds.bottom - margin);
+    MoveToEx(dc, bounds.right - margin - 1, bounds.top + margin, nullptr);
+    LineTo(dc, bounds.left + margin - 1, bounds.bottom - margin);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
 } // namespace
 
 TForm2::TForm2(HINSTANCE instance, HWND owner, int dpi) : Owner(owner) {
@@ -140,7 +154,7 @@ void TForm2::DrawCloseButton(const DRAWITEMSTRUCT& item) const {
     RECT glyphBounds{left, bounds.top + (height - glyph) / 2 + shift, 0, 0};
     glyphBounds.right = glyphBounds.left + glyph;
     glyphBounds.bottom = glyphBounds.top + glyph;
-    DrawFrameControl(dc, &glyphBounds, DFC_CAPTION, DFCS_CAPTIONCLOSE);
+    DrawCloseGlyph(dc, glyphBounds, dpi);
 
     RECT captionBounds{glyphBounds.right + gap, bounds.top + (height - textHeight) / 2 + shift,
                        0, 0};
