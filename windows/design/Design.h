@@ -64,8 +64,8 @@ struct TControl {
     TControlKind Kind;
     TRect Bounds;
     const char* Text;
-    const TFont* Font;    // nullptr: the window font
-    const TRgb* Colour;   // nullptr: the system's window-text colour
+    const TFont* Font;  // nullptr: the window font
+    const TRgb* Colour; // nullptr: the system's window-text colour
     bool InitiallyVisible;
     const char* AccessibleName; // nullptr: the caption serves
 };
@@ -93,9 +93,9 @@ constexpr const TControl& ControlNamed(const TForm& form, std::string_view name)
 // ---- The main window -------------------------------------------------------------------------
 
 // The typing fields, line 1 to 5.
-inline constexpr std::array<const char*, 5> FieldNames{"Edit1", "Edit2", "Edit3", "Edit4",
-                                                       "Edit5"};
+inline constexpr std::array<const char*, 5> FieldNames{"Edit1", "Edit2", "Edit3", "Edit4", "Edit5"};
 
+// clang-format off
 inline constexpr std::array<TControl, 15> Form1Controls{{
     {"Edit1", ckField, {88, 64, 465, 26}, "", &Arial16, nullptr, true, "Linha 1"},
     {"Label1", ckLabel, {72, 280, 51, 19}, "", &Arial16Bold, &Red, false, nullptr},
@@ -117,9 +117,10 @@ inline constexpr std::array<TControl, 15> Form1Controls{{
     {"Label3", ckLabel, {184, 240, 274, 19}, "www.teclandia.example", &Arial16Bold, &Silver, true,
      nullptr},
 }};
+// clang-format on
 
-inline constexpr std::array<const char*, 8> Form1TabOrder{
-    "Edit1", "Button1", "Edit2", "ComboBox1", "Edit3", "Edit4", "Edit5", "Button2"};
+inline constexpr std::array<const char*, 8> Form1TabOrder{"Edit1", "Button1", "Edit2", "ComboBox1",
+                                                          "Edit3", "Edit4",   "Edit5", "Button2"};
 
 inline constexpr TForm Form1{"Form1", "TECLANDIA", 649, 374, Form1Controls, Form1TabOrder};
 
@@ -140,6 +141,7 @@ inline constexpr int MessagePanel = 1;
 
 // ---- The information window -------------------------------------------------------------------
 
+// clang-format off
 inline constexpr std::array<TControl, 7> Form2Controls{{
     {"Panel1", ckPanel, {0, 0, 374, 250}, "", nullptr, nullptr, true, nullptr},
     {"BitBtn1", ckCloseButton, {288, 216, 75, 25}, "&Close", nullptr, nullptr, true, nullptr},
@@ -158,10 +160,11 @@ inline constexpr std::array<TControl, 7> Form2Controls{{
     {"Label3", ckLabel, {64, 136, 173, 13}, "www.teclandia.example", nullptr, nullptr, true,
      nullptr},
 }};
+// clang-format on
 
 inline constexpr std::array<const char*, 1> Form2TabOrder{"BitBtn1"};
 
-inline constexpr TForm Form2{"Form2", "Informações sobre o programa", 374, 250, Form2Controls,
+inline constexpr TForm Form2{"Form2",      "Informações sobre o programa", 374, 250, Form2Controls,
                              Form2TabOrder};
 
 // Outer top-left corner at the first showing; later showings keep where the user left it.

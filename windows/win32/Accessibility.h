@@ -1,8 +1,7 @@
 #pragma once
 
-#include <windows.h>
-
 #include <string>
+#include <windows.h>
 
 // Gives a control the name a screen reader reads for it. False when the system offers no way
 // to (the accessibility property service is missing).

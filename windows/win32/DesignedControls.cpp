@@ -3,7 +3,6 @@
 #include "Utf.h"
 
 #include <commctrl.h>
-
 #include <cstdint>
 
 namespace {
@@ -136,13 +135,13 @@ void TDesignedControls::Create(const Design::TForm& form, HWND parent, int dpi) 
         int height = Scaled(b.Top + b.Height, dpi) - top;
         if (design.Kind == Design::ckComboBox) {
             // The height of a drop-down combo box includes its opened list.
-            height += Scaled(Design::SelectorVisibleEntries * Design::WindowFont.PixelHeight + 4,
-                             dpi);
+            height +=
+                Scaled(Design::SelectorVisibleEntries * Design::WindowFont.PixelHeight + 4, dpi);
         }
-        HWND handle = CreateWindowExW(
-            creation.ExStyle, creation.ClassName, Utf16(design.Text).c_str(), style,
-            left, top, width, height, onto,
-            reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), instance, nullptr);
+        HWND handle = CreateWindowExW(creation.ExStyle, creation.ClassName,
+                                      Utf16(design.Text).c_str(), style, left, top, width, height,
+                                      onto, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)),
+                                      instance, nullptr);
         ++id;
         HFONT font = design.Font ? MakeFont(*design.Font, dpi) : nullptr;
         if (design.Kind != Design::ckStatusBar) {
@@ -209,8 +208,9 @@ void TDesignedControls::FitLabel(const TBuiltControl& label) const {
     HGDIOBJ old = SelectObject(dc, label.Font ? label.Font : FormFont);
     // Measured the way the label draws its text.
     RECT bounds{0, 0, 0, 0};
-    DrawTextW(dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()),
-              &bounds, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+    DrawTextW(dc, text.empty() ? L" " : text.c_str(),
+              text.empty() ? 1 : static_cast<int>(text.size()), &bounds,
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     SelectObject(dc, old);
@@ -218,8 +218,8 @@ void TDesignedControls::FitLabel(const TBuiltControl& label) const {
     // Wine's label cuts into a last letter that fits only to the pixel: half a letter to spare,
     // on the face colour, where it shows nothing.
     const int spare = metrics.tmAveCharWidth / 2;
-    SetWindowPos(label.Handle, nullptr, 0, 0, text.empty() ? 0 : bounds.right + spare, bounds.bottom,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(label.Handle, nullptr, 0, 0, text.empty() ? 0 : bounds.right + spare,
+                 bounds.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int TDesignedControls::ParagraphHeight(const TBuiltControl& paragraph, int width) const {
@@ -242,8 +242,8 @@ void TDesignedControls::FitParagraph(TBuiltControl& paragraph) const {
     // Glyph widths do not grow exactly with the density, so a paragraph can wrap into one line
     // more than designed and run into the control below it. It then gets its font up to two
     // pixels smaller, which brings back the designed lines.
-    const Design::TFont& font = paragraph.Design->Font ? *paragraph.Design->Font
-                                                       : Design::WindowFont;
+    const Design::TFont& font =
+        paragraph.Design->Font ? *paragraph.Design->Font : Design::WindowFont;
     for (int less = 1; height > designedHeight && less <= 2; ++less) {
         Design::TFont smaller = font;
         smaller.PixelHeight = Scaled(font.PixelHeight, DpiValue) - less;

@@ -4,10 +4,9 @@
 
 #include "Design.h"
 
-#include <windows.h>
-
 #include <string_view>
 #include <vector>
+#include <windows.h>
 
 // Design pixels (96 per inch) to device pixels at dpi.
 inline int Scaled(int designPixels, int dpi) {

@@ -3,10 +3,9 @@
 // The general error box: an error raised by an event handler is shown here and the program
 // carries on with the next event.
 
-#include <windows.h>
-
 #include <exception>
 #include <vector>
+#include <windows.h>
 
 // Shows the error's text (full-stop rule applied) with the error icon and the application's
 // title as caption, owned by window; then gives the focus back to previous.

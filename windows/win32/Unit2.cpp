@@ -47,9 +47,8 @@ void TForm2::ShowModal() {
     EnableWindow(Owner, FALSE);
     if (!Placed) {
         const int dpi = Controls.Dpi();
-        SetWindowPos(Window, nullptr, Scaled(Design::Form2Left, dpi),
-                     Scaled(Design::Form2Top, dpi), 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(Window, nullptr, Scaled(Design::Form2Left, dpi), Scaled(Design::Form2Top, dpi),
+                     0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         Placed = true;
     }
     Open = true;
@@ -156,8 +155,8 @@ void TForm2::DrawCloseButton(const DRAWITEMSTRUCT& item) const {
     glyphBounds.bottom = glyphBounds.top + glyph;
     DrawCloseGlyph(dc, glyphBounds, dpi);
 
-    RECT captionBounds{glyphBounds.right + gap, bounds.top + (height - textHeight) / 2 + shift,
-                       0, 0};
+    RECT captionBounds{glyphBounds.right + gap, bounds.top + (height - textHeight) / 2 + shift, 0,
+                       0};
     captionBounds.right = captionBounds.left + textWidth;
     captionBounds.bottom = captionBounds.top + textHeight;
     SetBkMode(dc, TRANSPARENT);

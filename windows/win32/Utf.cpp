@@ -1,8 +1,7 @@
 #include "Utf.h"
 
-#include <windows.h>
-
 #include <climits>
+#include <windows.h>
 
 std::wstring Utf16(std::string_view utf8) {
     if (utf8.empty() || utf8.size() > INT_MAX) {

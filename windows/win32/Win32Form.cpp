@@ -12,8 +12,8 @@ TWin32Form* TWin32Form::Owning(HWND window) {
     }
     // Popups the selector opens are not inside the form; keys never go to them anyway.
     HWND root = GetAncestor(window, GA_ROOT);
-    if (!root || GetWindowLongPtrW(root, GWLP_WNDPROC) !=
-                     reinterpret_cast<LONG_PTR>(&TWin32Form::Proc)) {
+    if (!root ||
+        GetWindowLongPtrW(root, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&TWin32Form::Proc)) {
         return nullptr;
     }
     return reinterpret_cast<TWin32Form*>(GetWindowLongPtrW(root, GWLP_USERDATA));
@@ -37,9 +37,9 @@ void TWin32Form::CreateFormWindow(HINSTANCE instance, const wchar_t* className,
     RECT outer{0, 0, Scaled(form.ClientWidth, dpi), Scaled(form.ClientHeight, dpi)};
     AdjustWindowRectEx(&outer, style, FALSE, 0);
     OuterSize = {outer.right - outer.left, outer.bottom - outer.top};
-    CreateWindowExW(0, className, Utf16(form.Caption).c_str(), style, CW_USEDEFAULT,
-                    CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, owner,
-                    nullptr, instance, this);
+    CreateWindowExW(0, className, Utf16(form.Caption).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                    outer.right - outer.left, outer.bottom - outer.top, owner, nullptr, instance,
+                    this);
     // Creation asks for the size limits before the form is attached; set the size again now
     // that they apply.
     SetWindowPos(Window, nullptr, 0, 0, OuterSize.cx, OuterSize.cy,
@@ -119,8 +119,8 @@ void TWin32Form::MoveFocus(bool backward) {
 
 LRESULT TWin32Form::ColourStatic(HDC dc, HWND control) {
     const TBuiltControl* built = Controls.FromHandle(control);
-    if (!built || (built->Design->Kind != Design::ckLabel &&
-                   built->Design->Kind != Design::ckParagraph)) {
+    if (!built ||
+        (built->Design->Kind != Design::ckLabel && built->Design->Kind != Design::ckParagraph)) {
         return Default(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                        reinterpret_cast<LPARAM>(control));
     }

@@ -62,8 +62,7 @@ int RunMessageLoop();
 
 // Runs until done() holds or WM_QUIT arrives (which is put back for the outer loop). Returns
 // false on WM_QUIT.
-template <typename TDone>
-bool RunMessageLoopUntil(TDone done) {
+template <typename TDone> bool RunMessageLoopUntil(TDone done) {
     MSG message;
     while (!done()) {
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);

@@ -5,10 +5,12 @@
 #include "Win32Platform.h"
 #include "teclandiaU.h"
 
+// The common controls header needs windows.h before it.
+// clang-format off
 #include <windows.h>
-
 #include <commctrl.h>
 #include <objbase.h>
+// clang-format on
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Per-window properties for screen readers are a COM service.

@@ -9,9 +9,8 @@
 #include "Utf.h"
 #include "Win32Platform.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
+#include <commctrl.h>
 
 namespace {
 
@@ -64,8 +63,8 @@ void TForm1::SetUpFields() {
         SetWindowSubclass(field, &TForm1::FieldProc, static_cast<UINT_PTR>(n),
                           reinterpret_cast<DWORD_PTR>(this));
         const Design::TControl& design = *Controls.FromHandle(field)->Design;
-        AccessibleNamesSet = SetAccessibleName(field, Utf16(design.AccessibleName)) &&
-                             AccessibleNamesSet;
+        AccessibleNamesSet =
+            SetAccessibleName(field, Utf16(design.AccessibleName)) && AccessibleNamesSet;
     }
 }
 
@@ -178,7 +177,8 @@ void TForm1::OnActivate(bool active) {
         return;
     }
     HWND previous = FocusWhenInactive;
-    if (previous && (previous == Window || (IsWindowEnabled(previous) && IsChild(Window, previous)))) {
+    if (previous &&
+        (previous == Window || (IsWindowEnabled(previous) && IsChild(Window, previous)))) {
         SetFocus(previous);
         return;
     }
@@ -266,7 +266,8 @@ void TForm1::ReportHandlerError(const std::exception& error, HWND focusAfter) {
     ReportError(Window, Controls.TabStops(), focusAfter, error);
 }
 
-// ---- Control events ------------------------------------------------------------------------------
+// ---- Control events
+// ------------------------------------------------------------------------------
 
 void TForm1::ComboBox1Change() {
     const auto index = static_cast<std::int32_t>(SendMessageW(ComboBox1, CB_GETCURSEL, 0, 0));
@@ -303,7 +304,8 @@ void TForm1::Button2Click() {
     RestoreFocus(Window, Controls.TabStops(), previous);
 }
 
-// ---- TExerciseView ---------------------------------------------------------------------------------
+// ---- TExerciseView
+// ---------------------------------------------------------------------------------
 
 void TForm1::SetModelLine(std::string_view text) {
     Controls.SetLabelText(Label2, text);

@@ -1,6 +1,5 @@
-#include "WindowTestSupport.h"
-
 #include "Utf.h"
+#include "WindowTestSupport.h"
 
 namespace {
 
@@ -62,8 +61,8 @@ TEST_F(TWin32WindowTest, InformationWindowClosesByItsKeysAndGivesTheFocusBack) {
     };
     for (const auto& closer : closers) {
         SCOPED_TRACE(closer.Name);
-        const TSeenOpen seen = OpenInfo(*this, C("Button2"), *Form2, Form1->Handle(),
-                                        [&](HWND) { closer.Keys(); });
+        const TSeenOpen seen =
+            OpenInfo(*this, C("Button2"), *Form2, Form1->Handle(), [&](HWND) { closer.Keys(); });
         EXPECT_TRUE(seen.Opened);
         EXPECT_TRUE(seen.OwnerDisabled);
         EXPECT_TRUE(seen.FocusOnCloseButton);

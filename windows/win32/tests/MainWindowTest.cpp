@@ -1,13 +1,11 @@
-#include "WindowTestSupport.h"
-
 #include "Errors.h"
 #include "Lessons.h"
 #include "RegionalSettings.h"
 #include "Utf.h"
+#include "WindowTestSupport.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
-
 #include <string>
 
 namespace {
@@ -16,8 +14,8 @@ struct TKeyCase {
     const char* Name;
     const wchar_t* Before; // text in field 1 before the key, caret at its end
     std::function<void()> Keys;
-    int Counted;           // key events the exercise sees
-    const wchar_t* After;  // text in field 1 afterwards
+    int Counted;          // key events the exercise sees
+    const wchar_t* After; // text in field 1 afterwards
 };
 
 } // namespace
@@ -33,10 +31,20 @@ TEST_F(TWin32WindowTest, KeysCountAsTheKeyboardDeliversCharacters) {
         {"enter", L"ab", [] { PressKey(VK_RETURN); }, 1, L"ab"},
         {"escape", L"ab", [] { PressKey(VK_ESCAPE); }, 1, L"ab"},
         {"ctrl+letter", L"ab", [] { PressKey('B', {VK_CONTROL}); }, 1, L"ab"},
-        {"delete", L"ab", [] { PressKey(VK_HOME); PressKey(VK_DELETE); }, 0, L"b"},
+        {"delete", L"ab",
+         [] {
+             PressKey(VK_HOME);
+             PressKey(VK_DELETE);
+         },
+         0, L"b"},
         {"arrows, home, end", L"ab",
-         [] { PressKey(VK_LEFT); PressKey(VK_RIGHT); PressKey(VK_HOME); PressKey(VK_END); }, 0,
-         L"ab"},
+         [] {
+             PressKey(VK_LEFT);
+             PressKey(VK_RIGHT);
+             PressKey(VK_HOME);
+             PressKey(VK_END);
+         },
+         0, L"ab"},
         {"function key", L"ab", [] { PressKey(VK_F2); }, 0, L"ab"},
         {"alt+letter", L"ab", [] { PressKey('Q', {VK_MENU}); }, 0, L"ab"},
     };
@@ -57,8 +65,8 @@ TEST_F(TWin32WindowTest, KeysCountAsTheKeyboardDeliversCharacters) {
 }
 
 TEST_F(TWin32WindowTest, TabMovesThroughTheTabOrderBothWaysAndCountsNothing) {
-    const char* const forward[] = {"Button1", "Edit2",  "ComboBox1", "Edit3",
-                                   "Edit4",   "Edit5",  "Button2",   "Edit1"};
+    const char* const forward[] = {"Button1", "Edit2", "ComboBox1", "Edit3",
+                                   "Edit4",   "Edit5", "Button2",   "Edit1"};
     for (const char* name : forward) {
         PressKey(VK_TAB);
         PumpInput();
@@ -289,7 +297,8 @@ TEST(Win32Scaling, WindowsScaleByTheDensityAndClipNothing) {
         HINSTANCE instance = GetModuleHandleW(nullptr);
         TForm1 form1(instance, dpi);
         TForm2 form2(instance, form1.Handle(), dpi);
-        for (TWin32Form* form : {static_cast<TWin32Form*>(&form1), static_cast<TWin32Form*>(&form2)}) {
+        for (TWin32Form* form :
+             {static_cast<TWin32Form*>(&form1), static_cast<TWin32Form*>(&form2)}) {
             RECT client;
             GetClientRect(form->Handle(), &client);
             for (const TBuiltControl& control : form->Designed().All()) {
@@ -306,8 +315,8 @@ TEST(Win32Scaling, WindowsScaleByTheDensityAndClipNothing) {
                     // The text drawn in the label's font fits the label.
                     const std::wstring text = WindowText(control.Handle);
                     HDC dc = GetDC(control.Handle);
-                    HGDIOBJ old = SelectObject(
-                        dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control.Handle, WM_GETFONT, 0, 0)));
+                    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(
+                                                       control.Handle, WM_GETFONT, 0, 0)));
                     RECT need{0, 0, at.right - at.left, 0};
                     DrawTextW(dc, text.c_str(), -1, &need,
                               DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
@@ -317,8 +326,8 @@ TEST(Win32Scaling, WindowsScaleByTheDensityAndClipNothing) {
                     EXPECT_LE(need.bottom, at.bottom - at.top);
                     TEXTMETRICW metrics{};
                     dc = GetDC(control.Handle);
-                    old = SelectObject(
-                        dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control.Handle, WM_GETFONT, 0, 0)));
+                    old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(
+                                               SendMessageW(control.Handle, WM_GETFONT, 0, 0)));
                     GetTextMetricsW(dc, &metrics);
                     SelectObject(dc, old);
                     ReleaseDC(control.Handle, dc);

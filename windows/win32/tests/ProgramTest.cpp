@@ -1,9 +1,8 @@
 // The built program in a process of its own: started, found by its window class, closed by the
 // title bar, and its exit code.
 
-#include "WindowTestSupport.h"
-
 #include "Utf.h"
+#include "WindowTestSupport.h"
 
 #include <string>
 

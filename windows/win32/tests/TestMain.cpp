@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+// The common controls header needs windows.h before it.
+// clang-format off
 #include <windows.h>
-
 #include <commctrl.h>
 #include <objbase.h>
+// clang-format on
 
 int main(int argc, char** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -8,11 +8,10 @@
 #include "Unit2.h"
 #include "teclandiaU.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -21,7 +20,8 @@
 
 using namespace std::chrono_literals;
 
-// ---- Input ---------------------------------------------------------------------------------------
+// ---- Input
+// ---------------------------------------------------------------------------------------
 
 // One key with modifiers held around it (VK_SHIFT, VK_CONTROL, VK_MENU).
 void PressKey(WORD key, std::initializer_list<WORD> modifiers = {});
@@ -33,7 +33,8 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 // Handles messages until no input is left and the queue has stayed empty for a moment.
 void PumpInput();
 
-// ---- Observation -----------------------------------------------------------------------------------
+// ---- Observation
+// -----------------------------------------------------------------------------------
 
 std::wstring WindowText(HWND window);
 bool HasVisibleStyle(HWND window);
@@ -84,7 +85,8 @@ private:
 HWND WaitForErrorBox(HWND owner, std::chrono::milliseconds limit = 10000ms);
 TShownBox ReadErrorBox(HWND box, HWND owner);
 
-// ---- Fixture -------------------------------------------------------------------------------------
+// ---- Fixture
+// -------------------------------------------------------------------------------------
 
 class TWin32WindowTest : public ::testing::Test {
 protected:
