@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages TECLANDIA needs: to build and run it, or with --test also to test
-# it (a private X server, sound server and accessibility bus). Safe to run again.
+# Installs the Debian packages TECLANDIA needs: to build and run it, with --test also to test it
+# (a private X server, sound server and accessibility bus), with --windows to cross-build the
+# Windows program and run it under Wine. The options add up. Safe to run again.
 #
-#   scripts/install-deps.sh [--test] [--dry-run]
+#   scripts/install-deps.sh [--test] [--windows] [--dry-run]
 #
 # The tests start a private sound server of the kind the machine already has, and never install a
 # second kind beside it: two servers installed side by side fight over the same socket at the
@@ -35,11 +36,27 @@ TEST_PACKAGES=(
 PULSEAUDIO_PACKAGES=(pulseaudio)
 PIPEWIRE_PACKAGES=(pipewire pipewire-pulse wireplumber)
 
+# The Windows build: mingw-w64 (posix thread model), GoogleTest's sources, Wine, the fonts its
+# font replacements point at, the icon tools, the installer maker, and the pt_BR locale Wine
+# takes the Brazilian regional settings from.
+WINDOWS_PACKAGES=(
+  cmake ninja-build
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  googletest
+  wine wine64
+  fonts-liberation
+  librsvg2-bin imagemagick
+  nsis
+  locales
+)
+
 test=
+windows=
 dry_run=
 for arg in "$@"; do
   case "$arg" in
   --test) test=1 ;;
+  --windows) windows=1 ;;
   --dry-run) dry_run=1 ;;
   *) echo "install-deps.sh: unknown option '$arg'" >&2; exit 2 ;;
   esac
@@ -92,6 +109,25 @@ if [[ -n $test ]]; then
     esac
   done
 fi
+if [[ -n $windows ]]; then
+  packages+=("${WINDOWS_PACKAGES[@]}")
+fi
+
+SUDO=()
+if ((EUID != 0)); then
+  SUDO=(sudo)
+fi
+
+# Wine's Windows locale follows the Unix one, which must have been generated.
+ensure_pt_br_locale() {
+  if locale -a 2>/dev/null | grep -qix 'pt_BR.utf8'; then
+    return 0
+  fi
+  "${SUDO[@]}" sed -i 's/^# *\(pt_BR.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^pt_BR.UTF-8 UTF-8' /etc/locale.gen ||
+    echo 'pt_BR.UTF-8 UTF-8' | "${SUDO[@]}" tee -a /etc/locale.gen >/dev/null
+  "${SUDO[@]}" locale-gen >/dev/null
+}
 
 missing=()
 for package in "${packages[@]}"; do
@@ -101,15 +137,12 @@ if [[ -n $dry_run ]]; then
   echo "${missing[*]}"
   exit 0
 fi
-if ((${#missing[@]} == 0)); then
-  exit 0
+if ((${#missing[@]} > 0)); then
+  echo "Installing: ${missing[*]}"
+  "${SUDO[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends "${missing[@]}" >/dev/null
 fi
-
-SUDO=()
-if ((EUID != 0)); then
-  SUDO=(sudo)
+if [[ -n $windows ]]; then
+  ensure_pt_br_locale
 fi
-echo "Installing: ${missing[*]}"
-"${SUDO[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends \
-  "${missing[@]}" >/dev/null

@@ -77,8 +77,12 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCues, CueFileTest, ::testing::ValuesIn(CueFile
 TEST(CueFiles, GeneratorIsDeterministic) {
     // Run the generator again into a scratch folder: the bytes must not change between builds.
     const TScratchFolder scratch;
-    const std::string command =
+    std::string command =
         std::string("\"") + TECLANDIA_MAKE_CUES + "\" \"" + scratch.Folder().string() + "\"";
+#ifdef _WIN32
+    // cmd.exe drops the first and the last quote of a line that starts with one.
+    command = "\"" + command + "\"";
+#endif
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const TCueFileCase& cueCase : CueFileCases) {
         SCOPED_TRACE(CueFileName(cueCase.Cue));

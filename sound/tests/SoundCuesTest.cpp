@@ -41,10 +41,14 @@ TEST(CueTable, FileNamesAndPathsAreSpelledExactly) {
 
 TEST(CueTable, SoundFolderIsAbsoluteAndEndsWithASeparator) {
     const std::string_view folder = SoundFolder();
+#ifdef _WIN32
+    EXPECT_EQ(folder, "C:\\teclandia\\som\\");
+#else
     ASSERT_GE(folder.size(), 2u);
     EXPECT_EQ(folder.front(), '/');
     EXPECT_EQ(folder.back(), '/');
     EXPECT_EQ(folder.find("//"), std::string_view::npos);
+#endif
 }
 
 TEST_F(PlayCueTest, HandsExactlyOneRequestWithTheCuePathToThePlayer) {

@@ -7,17 +7,24 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <random>
 #include <stdexcept>
-#include <stdlib.h>
 #include <thread>
 #include <vector>
 
 TScratchFolder::TScratchFolder() {
-    char name[] = "/tmp/teclandia-sounds.XXXXXX";
-    if (mkdtemp(name) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
+    // A new folder of our own in the system's temporary folder (mkdtemp is not on every platform).
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device seed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto name = "teclandia-sounds." + std::to_string(seed()) + std::to_string(attempt);
+        std::error_code error;
+        if (std::filesystem::create_directory(base / name, error)) {
+            Path = base / name;
+            return;
+        }
     }
-    Path = name;
+    throw std::runtime_error("no scratch folder could be made in " + base.string());
 }
 
 TScratchFolder::~TScratchFolder() {

@@ -1,5 +1,7 @@
 #include "ErrorBox.h"
 
+#include "ErrorText.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,10 +19,7 @@ bool CanTakeTabFocus(const QWidget* window, const QWidget* widget) {
 } // namespace
 
 QString ErrorBoxText(const QString& message) {
-    if (message.isEmpty() || message.back() <= QLatin1Char('.')) {
-        return message;
-    }
-    return message + QLatin1Char('.');
+    return QString::fromStdString(Design::ErrorBoxText(message.toStdString()));
 }
 
 QWidget* FirstTabControl(QWidget* window) {

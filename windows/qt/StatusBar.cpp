@@ -1,5 +1,7 @@
 #include "StatusBar.h"
 
+#include "Design.h"
+
 #include <QLabel>
 
 TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
@@ -14,7 +16,9 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
     }
     Panels[0]->setObjectName(QStringLiteral("StatusPanel0"));
     Panels[1]->setObjectName(QStringLiteral("StatusPanel1"));
-    Panels[0]->setText(QStringLiteral("TECLANDIA 1.0"));
+    for (std::size_t i = 0; i < std::size(Panels); ++i) {
+        Panels[i]->setText(QString::fromUtf8(Design::StatusPanels.at(i).Text));
+    }
 }
 
 void TStatusBar::SetPanelText(int panel, const QString& text) {
@@ -25,7 +29,7 @@ void TStatusBar::resizeEvent(QResizeEvent* event) {
     QStatusBar::resizeEvent(event);
     const int panelTop = 2;
     const int panelHeight = height() - panelTop;
-    Panels[0]->setGeometry(0, panelTop, CreditPanelWidth, panelHeight);
-    Panels[1]->setGeometry(CreditPanelWidth + 2, panelTop, width() - CreditPanelWidth - 2,
-                           panelHeight);
+    const int creditWidth = Design::StatusPanels[0].Width;
+    Panels[0]->setGeometry(0, panelTop, creditWidth, panelHeight);
+    Panels[1]->setGeometry(creditWidth + 2, panelTop, width() - creditWidth - 2, panelHeight);
 }

@@ -19,5 +19,3 @@ protected:
 private:
     QLabel* Panels[2];
 };
-
-inline constexpr int CreditPanelWidth = 100;

@@ -2,6 +2,7 @@
 
 #include "AppIcon.h"
 #include "DeferredIcon.h"
+#include "Design.h"
 #include "DesignFonts.h"
 
 #include <QFrame>
@@ -12,68 +13,67 @@
 
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const char* name, QPoint topLeft, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
+const Design::TControl& Control(std::string_view name) {
+    return Design::ControlNamed(Design::Form2, name);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name) {
+    const Design::TControl& design = Control(name);
+    auto* label = new QLabel(QString::fromUtf8(design.Text), parent);
+    label->setObjectName(QLatin1String(design.Name));
     label->setTextFormat(Qt::PlainText);
-    label->move(topLeft);
+    label->move(design.Bounds.Left, design.Bounds.Top);
     label->adjustSize();
     return label;
 }
 
 // Wraps at word boundaries within the designed width; the height follows the text.
-QLabel* MakeParagraph(QWidget* parent, const char* name, QPoint topLeft, int width,
-                      const QString& text) {
-    QLabel* label = MakeLabel(parent, name, topLeft, text);
+QLabel* MakeParagraph(QWidget* parent, const char* name) {
+    QLabel* label = MakeLabel(parent, name);
+    const Design::TRect& bounds = Control(name).Bounds;
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(topLeft.x(), topLeft.y(), width, label->heightForWidth(width));
+    label->setGeometry(bounds.Left, bounds.Top, bounds.Width, label->heightForWidth(bounds.Width));
     return label;
 }
 
 } // namespace
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Informações sobre o programa"));
+    setObjectName(QLatin1String(Design::Form2.Name));
+    setWindowTitle(QString::fromUtf8(Design::Form2.Caption));
     setWindowIcon(AppIcon());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(374, 250);
+    setFixedSize(Design::Form2.ClientWidth, Design::Form2.ClientHeight);
     setFont(WindowFont());
     // Placed once here; being marked as moved also keeps QDialog from centring it.
-    move(Form2Left, Form2Top);
+    move(Design::Form2Left, Design::Form2Top);
 
     Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setObjectName(QLatin1String(Control("Panel1").Name));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(1);
     Panel1->setGeometry(rect());
 
-    BitBtn1 = new QPushButton(QStringLiteral("&Close"), Panel1);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    const Design::TControl& close = Control("BitBtn1");
+    BitBtn1 = new QPushButton(QString::fromUtf8(close.Text), Panel1);
+    BitBtn1->setObjectName(QLatin1String(close.Name));
     // Looked up at the first showing: the window starts hidden.
     BitBtn1->setIcon(DeferredStandardIcon(this, QStyle::SP_DialogCloseButton));
-    BitBtn1->setIconSize({18, 18});
-    BitBtn1->setGeometry(288, 216, 75, 25);
+    BitBtn1->setIconSize({Design::CloseGlyphSize, Design::CloseGlyphSize});
+    BitBtn1->setGeometry(close.Bounds.Left, close.Bounds.Top, close.Bounds.Width,
+                         close.Bounds.Height);
     // Not the default button: Enter presses it only because it holds the focus.
     BitBtn1->setDefault(false);
     BitBtn1->setAutoDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 
-    Label1 = MakeParagraph(Panel1, "Label1", {40, 16}, 260,
-                           QStringLiteral("Para tornar os exercícios  mais interessante, ao "
-                                          "digitar, será emitido um som que imita o barulho de "
-                                          "uma máquina de escrever."));
-    Label2 = MakeParagraph(
-        Panel1, "Label2", {40, 64}, 237,
-        QStringLiteral("No final de cada lição será mostrado o tempo  em minutos, e a quantidade "
-                       "de toques por segundo. Também será exibida uma mensagem na barra de "
-                       "status e outra via audio. Se você curte informática e eletrônica, "
-                       "visite minha Página: "));
-    Label4 = MakeLabel(Panel1, "Label4", {72, 192}, QStringLiteral("Curitiba, junho de 2003"));
-    Label5 = MakeLabel(Panel1, "Label5", {112, 168}, QStringLiteral("Equipe TECLANDIA"));
-    Label3 = MakeLabel(Panel1, "Label3", {64, 136}, QStringLiteral("www.teclandia.example"));
+    Label1 = MakeParagraph(Panel1, "Label1");
+    Label2 = MakeParagraph(Panel1, "Label2");
+    Label4 = MakeLabel(Panel1, "Label4");
+    Label5 = MakeLabel(Panel1, "Label5");
+    Label3 = MakeLabel(Panel1, "Label3");
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event) {

@@ -26,7 +26,3 @@ private:
     QLabel* Label5;
     QLabel* Label3;
 };
-
-// Outer top-left corner at the first showing; later showings keep where the user left it.
-inline constexpr int Form2Left = 303;
-inline constexpr int Form2Top = 204;

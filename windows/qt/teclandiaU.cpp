@@ -34,51 +34,68 @@ void SetLabelText(QLabel* label, const QString& text) {
     label->adjustSize();
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, QPoint topLeft, const QFont& font,
-                  const QColor& colour, const QString& text) {
+const Design::TControl& Control(std::string_view name) {
+    return Design::ControlNamed(Design::Form1, name);
+}
+
+QFont FontOf(const Design::TControl& design) {
+    return design.Font ? DesignFont(*design.Font) : WindowFont();
+}
+
+QRect BoundsOf(const Design::TControl& design) {
+    return {design.Bounds.Left, design.Bounds.Top, design.Bounds.Width, design.Bounds.Height};
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name) {
+    const Design::TControl& design = Control(name);
     auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
+    label->setObjectName(QLatin1String(design.Name));
     label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    label->move(topLeft);
-    SetLabelText(label, text);
+    label->setFont(FontOf(design));
+    if (design.Colour) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, DesignColour(*design.Colour));
+        label->setPalette(palette);
+    }
+    label->move(design.Bounds.Left, design.Bounds.Top);
+    SetLabelText(label, QString::fromUtf8(design.Text));
     return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
-                        const QRect& geometry) {
+QPushButton* MakeButton(QWidget* parent, const char* name) {
+    const Design::TControl& design = Control(name);
+    const QString caption = QString::fromUtf8(design.Text);
     auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
+    button->setObjectName(QLatin1String(design.Name));
     button->setAccessibleName(caption);
-    button->setGeometry(geometry);
+    button->setGeometry(BoundsOf(design));
     // Enter presses a button only while it holds the focus; the window has no default button.
     button->setDefault(false);
     button->setAutoDefault(true);
     return button;
 }
 
-TTypingField* MakeField(QWidget* parent, int n, const QFont& font) {
+TTypingField* MakeField(QWidget* parent, int n) {
+    const Design::TControl& design =
+        Control(Design::FieldNames.at(static_cast<std::size_t>(n - 1)));
     auto* field = new TTypingField(parent);
-    field->setObjectName(QStringLiteral("Edit%1").arg(n));
-    field->setAccessibleName(QStringLiteral("Linha %1").arg(n));
-    field->setFont(font);
-    field->setGeometry(88, 64 + 32 * (n - 1), 465, 26);
+    field->setObjectName(QLatin1String(design.Name));
+    field->setAccessibleName(QString::fromUtf8(design.AccessibleName));
+    field->setFont(FontOf(design));
+    field->setGeometry(BoundsOf(design));
     return field;
 }
 
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("TECLANDIA"));
+    setObjectName(QLatin1String(Design::Form1.Name));
+    setWindowTitle(QString::fromUtf8(Design::Form1.Caption));
     setWindowIcon(AppIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(649, 374);
+    setFixedSize(Design::Form1.ClientWidth, Design::Form1.ClientHeight);
     setFont(WindowFont());
     // A locked field hands the focus to the window itself (setFocus needs no policy); neither
     // Tab nor a click on the background takes it there.
@@ -93,17 +110,15 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 TForm1::~TForm1() = default;
 
 void TForm1::CreateControls() {
-    const QFont arial16 = DesignFont(ArialFace, 16);
-    const QFont arial16Bold = DesignFont(ArialFace, 16, true);
+    Edit1 = MakeField(this, 1);
+    Label1 = MakeLabel(this, "Label1");
+    Button1 = MakeButton(this, "Button1");
+    Edit2 = MakeField(this, 2);
 
-    Edit1 = MakeField(this, 1, arial16);
-    Label1 = MakeLabel(this, "Label1", {72, 280}, arial16Bold, Red, {});
-    Button1 = MakeButton(this, "Button1", QStringLiteral("Sair"), {400, 280, 97, 41});
-    Edit2 = MakeField(this, 2, arial16);
-
+    const Design::TControl& combo = Control("ComboBox1");
     ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setAccessibleName(QStringLiteral("Seletor de aulas"));
+    ComboBox1->setObjectName(QLatin1String(combo.Name));
+    ComboBox1->setAccessibleName(QString::fromUtf8(combo.AccessibleName));
     ComboBox1->setEditable(true);
     // Typed text only reports a change; it never becomes an entry, and nothing completes it.
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
@@ -115,37 +130,37 @@ void TForm1::CreateControls() {
     for (std::string_view entry : SelectorEntryTexts()) {
         ComboBox1->addItem(FromUtf8(entry));
     }
-    ComboBox1->setMaxVisibleItems(8);
+    ComboBox1->setMaxVisibleItems(Design::SelectorVisibleEntries);
     ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setEditText(QStringLiteral("Aulas"));
-    ComboBox1->setGeometry(16, 24, 60, 21);
+    ComboBox1->setEditText(QString::fromUtf8(combo.Text));
+    ComboBox1->setGeometry(BoundsOf(combo));
 
-    Label2 = MakeLabel(this, "Label2", {96, 24}, arial16, Navy,
-                       QStringLiteral("CLICK NO BOTÃO AO LADO PARA ESCOLHER A AULA"));
-    Edit3 = MakeField(this, 3, arial16);
-    Label4 = MakeLabel(this, "Label4", {184, 280}, arial16Bold, Red, {});
-    Label5 = MakeLabel(this, "Label5", {16, 280}, DesignFont(WindowFace, 13), Navy,
-                       QStringLiteral("TEMPO:"));
-    Edit4 = MakeField(this, 4, arial16);
-    Edit5 = MakeField(this, 5, arial16);
-    Label8 = MakeLabel(this, "Label8", {224, 280}, DesignFont(ArialFace, 13), Navy,
-                       QStringLiteral("TOQUES POR SEGUNDO"));
+    Label2 = MakeLabel(this, "Label2");
+    Edit3 = MakeField(this, 3);
+    Label4 = MakeLabel(this, "Label4");
+    Label5 = MakeLabel(this, "Label5");
+    Edit4 = MakeField(this, 4);
+    Edit5 = MakeField(this, 5);
+    Label8 = MakeLabel(this, "Label8");
 
     StatusBar1 = new TStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setGeometry(0, 349, 649, 25);
+    StatusBar1->setGeometry(BoundsOf(Control("StatusBar1")));
 
-    Button2 = MakeButton(this, "Button2", QStringLiteral("Informações"), {536, 280, 97, 41});
-    Label3 = MakeLabel(this, "Label3", {184, 240}, arial16Bold, Silver,
-                       QStringLiteral("www.teclandia.example"));
+    Button2 = MakeButton(this, "Button2");
+    Label3 = MakeLabel(this, "Label3");
 
     SetResultVisible(false);
 }
 
 void TForm1::SetTabOrder() {
-    QWidget* const order[] = {Edit1, Button1, Edit2, ComboBox1, Edit3, Edit4, Edit5, Button2};
-    for (std::size_t i = 1; i < std::size(order); ++i) {
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    QWidget* previous = nullptr;
+    for (const char* name : Design::Form1.TabOrder) {
+        auto* control = findChild<QWidget*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+        if (previous) {
+            QWidget::setTabOrder(previous, control);
+        }
+        previous = control;
     }
 }
 
@@ -256,7 +271,7 @@ std::int32_t TForm1::LineLength(int n) {
 }
 
 void TForm1::SetStatusMessage(std::string_view text) {
-    StatusBar1->SetPanelText(MessagePanel, FromUtf8(text));
+    StatusBar1->SetPanelText(Design::MessagePanel, FromUtf8(text));
 }
 
 void TForm1::SetElapsedText(std::string_view text) {
@@ -268,7 +283,7 @@ void TForm1::SetRateText(std::string_view text) {
 }
 
 void TForm1::SetResultVisible(bool visible) {
-    for (QLabel* label : {Label5, Label1, Label8, Label4}) {
-        label->setVisible(visible);
+    for (const char* name : Design::ResultLabels) {
+        findChild<QLabel*>(QLatin1String(name), Qt::FindDirectChildrenOnly)->setVisible(visible);
     }
 }

@@ -89,6 +89,3 @@ private:
     std::unique_ptr<TForm2> OwnInfoWindow;
     TExercise ExerciseState;
 };
-
-// The status panel that lesson hints and feedback messages go to.
-inline constexpr int MessagePanel = 1;

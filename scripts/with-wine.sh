@@ -1,0 +1,154 @@
+#!/bin/bash
+# Runs a command with a private Wine prefix and a wineserver kept alive for the whole run, then
+# stops that wineserver by its process id and returns the command's exit code.
+#
+#   scripts/with-wine.sh CMD [ARGS...]
+#
+# The prefix lives in the build tree (build/wine-prefix, or TECLANDIA_WINE_PREFIX), never in ~;
+# it is made once (about 15 s) and reused. HOME and the XDG folders point into a scratch folder of
+# this run, so neither Wine nor its menu builder writes into the user's home. Run it inside
+# scripts/with-desktop.sh for windows and sound. The command sees WINEPREFIX, WINEDEBUG,
+# WINEDLLOVERRIDES and TECLANDIA_WINE_SESSION (the scratch folder, removed afterwards).
+#
+# The prefix has Audio=pulse (silent without a sound server, instead of ALSA errors on stderr)
+# and font replacements so that "MS Sans Serif", "Arial" and the other classic faces resolve to
+# the Liberation fonts under their own names.
+
+set -u
+me=${0##*/}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+
+if [ $# -eq 0 ]; then
+    echo "usage: $me CMD [ARGS...]" >&2
+    exit 2
+fi
+for tool in wine wineserver; do
+    if ! command -v "$tool" > /dev/null 2>&1; then
+        echo "$me: '$tool' not found; run scripts/install-deps.sh --windows" >&2
+        exit 127
+    fi
+done
+
+prefix=${TECLANDIA_WINE_PREFIX:-$root/build/wine-prefix}
+mkdir -p "$prefix" || exit 1
+prefix=$(cd "$prefix" && pwd)
+
+session=$(mktemp -d "${TMPDIR:-/tmp}/teclandia-wine.XXXXXX") || exit 1
+server_pid=
+
+# Wine processes of this run, found by the session variable they inherit.
+session_processes() {
+    grep -lxzF "TECLANDIA_WINE_SESSION=$session" /proc/[0-9]*/environ 2> /dev/null |
+        sed -n 's|^/proc/\([0-9]*\)/environ$|\1|p' | grep -vx "$$"
+}
+
+stop_wine() {
+    if [ -n "$server_pid" ]; then
+        # Our server ends its clients (services.exe, winedevice.exe...) and then itself.
+        "$wineserver_bin" -k > /dev/null 2>&1
+        for _ in $(seq 100); do
+            alive "$server_pid" || break
+            sleep 0.05
+        done
+        kill "$server_pid" 2> /dev/null
+        wait "$server_pid" 2> /dev/null
+    fi
+    server_pid=
+    local left
+    left=$(session_processes)
+    [ -n "$left" ] && kill -9 $left 2> /dev/null
+    rm -rf "$session"
+}
+trap stop_wine EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+mkdir -p "$session/home/.config" "$session/home/.local/share" "$session/home/.cache" || exit 1
+export HOME="$session/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    mkdir -m 700 "$session/xdg" || exit 1
+    export XDG_RUNTIME_DIR="$session/xdg"
+fi
+export WINEPREFIX="$prefix" WINEARCH=win64
+export WINEDEBUG=${WINEDEBUG:--all}
+# No Mono or Gecko prompts, and no menu entries or file associations written anywhere.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+export TECLANDIA_WINE_SESSION="$session"
+
+wineserver_bin=/usr/lib/wine/wineserver64
+[ -x "$wineserver_bin" ] || wineserver_bin=$(command -v wineserver)
+
+alive() {
+    local state
+    state=$(ps -o stat= -p "$1" 2> /dev/null) && [[ $state != Z* ]]
+}
+
+# Starts a wineserver for the prefix in the foreground of a background job, so that $! is the
+# server itself; returns once it listens (its socket lies in its working folder; where that
+# folder is differs between Wine builds).
+start_server() {
+    "$wineserver_bin" -f "$@" > /dev/null 2>&1 &
+    server_pid=$!
+    for _ in $(seq 200); do
+        [ -S "/proc/$server_pid/cwd/socket" ] && return 0
+        alive "$server_pid" || break
+        sleep 0.05
+    done
+    kill "$server_pid" 2> /dev/null
+    wait "$server_pid" 2> /dev/null
+    server_pid=
+}
+
+# A new prefix: made with no display (faster) and given the settings above. The registry reaches
+# the disk when the server stops at the end of the run.
+make_prefix() {
+    [ -f "$prefix/.teclandia-ready" ] && return 0
+    echo "$me: making the Wine prefix $prefix" >&2
+    (
+        unset DISPLAY WAYLAND_DISPLAY
+        wine wineboot -i > "$session/wineboot.log" 2>&1
+        cat > "$session/prefix.reg" << 'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Drivers]
+"Audio"="pulse"
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Arial"="Liberation Sans"
+"MS Sans Serif"="Liberation Sans"
+"Courier New"="Liberation Mono"
+"Times New Roman"="Liberation Serif"
+REG
+        wine regedit /S "$(winepath -w "$session/prefix.reg" 2> /dev/null)" >> "$session/wineboot.log" 2>&1
+        wine reg query 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Sans Serif' 2>&1 |
+            tee -a "$session/wineboot.log" | grep -q 'Liberation Sans'
+    )
+    if [ $? -ne 0 ] || [ ! -f "$prefix/system.reg" ]; then
+        echo "$me: could not make the Wine prefix; its log:" >&2
+        cat "$session/wineboot.log" >&2
+        return 1
+    fi
+    touch "$prefix/.teclandia-ready"
+}
+
+# One run at a time per prefix: a run stops its server at the end, which would end another's
+# programs. The lock is not handed down to the server or the command.
+exec 9> "$prefix.lock"
+flock 9
+start_server -p 9>&-
+if [ -z "$server_pid" ]; then
+    echo "$me: the wineserver did not start" >&2
+    exit 1
+fi
+make_prefix 9>&- || exit 1
+# The first Wine program of a session starts Wine's own services, which live until the server
+# stops and keep the standard streams they were given: start them here on /dev/null, or they
+# would hold the command's pipes open (and CTest or "| tail" would wait for them).
+wine cmd.exe /c exit 0 < /dev/null > /dev/null 2>&1 9>&-
+
+"$@" 9>&-
+rc=$?
+stop_wine
+exit $rc

@@ -1,0 +1,178 @@
+#pragma once
+
+// The design of both windows: layout, texts, colours, fonts and tab order, read by every front
+// end. Plain data, no window library. Coordinates and font heights are pixels at 96 pixels per
+// inch; a front end scales them to the screen's density. Texts are UTF-8.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace Design {
+
+inline constexpr int DesignDpi = 96;
+
+struct TRgb {
+    std::uint8_t Red;
+    std::uint8_t Green;
+    std::uint8_t Blue;
+};
+
+inline constexpr TRgb Navy{0, 0, 128};
+inline constexpr TRgb Red{255, 0, 0};
+inline constexpr TRgb Silver{192, 192, 192};
+
+// Height is the em height in pixels, without internal leading.
+struct TFont {
+    const char* Face;
+    int PixelHeight;
+    bool Bold;
+};
+
+inline constexpr const char* ArialFace = "Arial";
+inline constexpr const char* WindowFace = "MS Sans Serif";
+
+// The font of both windows and of every control that names none of its own.
+inline constexpr TFont WindowFont{WindowFace, 11, false};
+inline constexpr TFont Arial16{ArialFace, 16, false};
+inline constexpr TFont Arial16Bold{ArialFace, 16, true};
+inline constexpr TFont Arial13{ArialFace, 13, false};
+inline constexpr TFont WindowFace13{WindowFace, 13, false};
+
+struct TRect {
+    int Left;
+    int Top;
+    int Width;
+    int Height;
+};
+
+enum class TControlKind {
+    ckField,       // a typing field: one-line text entry with a sunken border
+    ckLabel,       // one line of text that sizes itself to the text, keeping its left and top
+    ckParagraph,   // text wrapped at word boundaries within the width; the height follows
+    ckButton,      // push button
+    ckCloseButton, // push button with the stock close picture left of its caption
+    ckComboBox,    // drop-down list with an editable text part
+    ckStatusBar,   // the status bar, its panels below
+    ckPanel,       // raised panel filling the window; the other controls lie on it
+};
+using enum TControlKind;
+
+struct TControl {
+    const char* Name;
+    TControlKind Kind;
+    TRect Bounds;
+    const char* Text;
+    const TFont* Font;  // nullptr: the window font
+    const TRgb* Colour; // nullptr: the system's window-text colour
+    bool InitiallyVisible;
+    const char* AccessibleName; // nullptr: the caption serves
+};
+
+struct TForm {
+    const char* Name;
+    const char* Caption;
+    int ClientWidth;
+    int ClientHeight;
+    std::span<const TControl> Controls; // in declaration order, which is also creation order
+    std::span<const char* const> TabOrder;
+};
+
+// The control of that name; a name the form does not have is a programming error and fails to
+// compile where the lookup is constant-evaluated.
+constexpr const TControl& ControlNamed(const TForm& form, std::string_view name) {
+    for (const TControl& control : form.Controls) {
+        if (name == control.Name) {
+            return control;
+        }
+    }
+    throw "no such control";
+}
+
+// ---- The main window -------------------------------------------------------------------------
+
+// The typing fields, line 1 to 5.
+inline constexpr std::array<const char*, 5> FieldNames{"Edit1", "Edit2", "Edit3", "Edit4", "Edit5"};
+
+// clang-format off
+inline constexpr std::array<TControl, 15> Form1Controls{{
+    {"Edit1", ckField, {88, 64, 465, 26}, "", &Arial16, nullptr, true, "Linha 1"},
+    {"Label1", ckLabel, {72, 280, 51, 19}, "", &Arial16Bold, &Red, false, nullptr},
+    {"Button1", ckButton, {400, 280, 97, 41}, "Sair", nullptr, nullptr, true, nullptr},
+    {"Edit2", ckField, {88, 96, 465, 26}, "", &Arial16, nullptr, true, "Linha 2"},
+    {"ComboBox1", ckComboBox, {16, 24, 60, 21}, "Aulas", nullptr, nullptr, true,
+     "Seletor de aulas"},
+    {"Label2", ckLabel, {96, 24, 409, 18}, "CLICK NO BOTÃO AO LADO PARA ESCOLHER A AULA",
+     &Arial16, &Navy, true, nullptr},
+    {"Edit3", ckField, {88, 128, 465, 26}, "", &Arial16, nullptr, true, "Linha 3"},
+    {"Label4", ckLabel, {184, 280, 18, 19}, "", &Arial16Bold, &Red, false, nullptr},
+    {"Label5", ckLabel, {16, 280, 51, 16}, "TEMPO:", &WindowFace13, &Navy, false, nullptr},
+    {"Edit4", ckField, {88, 160, 465, 26}, "", &Arial16, nullptr, true, "Linha 4"},
+    {"Edit5", ckField, {88, 192, 465, 26}, "", &Arial16, nullptr, true, "Linha 5"},
+    {"Label8", ckLabel, {224, 280, 155, 16}, "TOQUES POR SEGUNDO", &Arial13, &Navy, false,
+     nullptr},
+    {"StatusBar1", ckStatusBar, {0, 349, 649, 25}, "", nullptr, nullptr, true, nullptr},
+    {"Button2", ckButton, {536, 280, 97, 41}, "Informações", nullptr, nullptr, true, nullptr},
+    {"Label3", ckLabel, {184, 240, 274, 19}, "www.teclandia.example", &Arial16Bold, &Silver, true,
+     nullptr},
+}};
+// clang-format on
+
+inline constexpr std::array<const char*, 8> Form1TabOrder{"Edit1", "Button1", "Edit2", "ComboBox1",
+                                                          "Edit3", "Edit4",   "Edit5", "Button2"};
+
+inline constexpr TForm Form1{"Form1", "TECLANDIA", 649, 374, Form1Controls, Form1TabOrder};
+
+// The result row, shown and hidden together.
+inline constexpr std::array<const char*, 4> ResultLabels{"Label5", "Label1", "Label8", "Label4"};
+
+// The selector's opened list shows this many entries at a time.
+inline constexpr int SelectorVisibleEntries = 8;
+
+struct TStatusPanel {
+    int Width; // 0: the rest of the bar
+    const char* Text;
+};
+
+// Panel 0 is a fixed credit; panel 1 takes the lesson hints and feedback messages.
+inline constexpr std::array<TStatusPanel, 2> StatusPanels{{{100, "TECLANDIA 1.0"}, {0, ""}}};
+inline constexpr int MessagePanel = 1;
+
+// ---- The information window -------------------------------------------------------------------
+
+// clang-format off
+inline constexpr std::array<TControl, 7> Form2Controls{{
+    {"Panel1", ckPanel, {0, 0, 374, 250}, "", nullptr, nullptr, true, nullptr},
+    {"BitBtn1", ckCloseButton, {288, 216, 75, 25}, "&Close", nullptr, nullptr, true, nullptr},
+    {"Label1", ckParagraph, {40, 16, 260, 39},
+     "Para tornar os exercícios  mais interessante, ao digitar, será emitido um som que imita o "
+     "barulho de uma máquina de escrever.",
+     nullptr, nullptr, true, nullptr},
+    {"Label2", ckParagraph, {40, 64, 237, 65},
+     "No final de cada lição será mostrado o tempo  em minutos, e a quantidade de toques por "
+     "segundo. Também será exibida uma mensagem na barra de status e outra via audio. Se você "
+     "curte informática e eletrônica, visite minha Página: ",
+     nullptr, nullptr, true, nullptr},
+    {"Label4", ckLabel, {72, 192, 171, 13}, "Curitiba, junho de 2003", nullptr, nullptr, true,
+     nullptr},
+    {"Label5", ckLabel, {112, 168, 80, 13}, "Equipe TECLANDIA", nullptr, nullptr, true, nullptr},
+    {"Label3", ckLabel, {64, 136, 173, 13}, "www.teclandia.example", nullptr, nullptr, true,
+     nullptr},
+}};
+// clang-format on
+
+inline constexpr std::array<const char*, 1> Form2TabOrder{"BitBtn1"};
+
+inline constexpr TForm Form2{"Form2",      "Informações sobre o programa", 374, 250, Form2Controls,
+                             Form2TabOrder};
+
+// Outer top-left corner at the first showing; later showings keep where the user left it.
+inline constexpr int Form2Left = 303;
+inline constexpr int Form2Top = 204;
+
+// The close button's picture and the gap between it and the caption.
+inline constexpr int CloseGlyphSize = 18;
+inline constexpr int CloseGlyphSpacing = 4;
+
+} // namespace Design

@@ -1,0 +1,173 @@
+#include "Unit2.h"
+
+#include "Utf.h"
+
+#include <algorithm>
+
+namespace {
+
+// Fixed size, system menu and close only.
+constexpr DWORD Form2Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+
+// The close picture: a bold cross in the button's text colour. Drawn here rather than taken from
+// the caption buttons, whose symbol font Wine may lack.
+void DrawCloseGlyph(HDC dc, const RECT& bounds, int dpi) {
+    const int margin = Scaled(4, dpi);
+    HPEN pen = CreatePen(PS_SOLID, Scaled(2, dpi), GetSysColor(COLOR_BTNTEXT));
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, bounds.left + margin, bounds.top + margin, nullptr);
+    LineTo(dc, bounds.right - margin, bounds.bottom - margin);
+    MoveToEx(dc, bounds.right - margin - 1, bounds.top + margin, nullptr);
+    LineTo(dc, bounds.left + margin - 1, bounds.bottom - margin);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+} // namespace
+
+TForm2::TForm2(HINSTANCE instance, HWND owner, int dpi) : Owner(owner) {
+    RegisterPanelClass(instance);
+    CreateFormWindow(instance, L"TForm2", Design::Form2, Form2Style, owner, dpi);
+    Panel1 = Controls.Handle("Panel1");
+    BitBtn1 = Controls.Handle("BitBtn1");
+    Label1 = Controls.Handle("Label1");
+    Label2 = Controls.Handle("Label2");
+    Label4 = Controls.Handle("Label4");
+    Label5 = Controls.Handle("Label5");
+    Label3 = Controls.Handle("Label3");
+}
+
+TForm2::~TForm2() {
+    if (Window) {
+        DestroyWindow(Window);
+    }
+}
+
+void TForm2::ShowModal() {
+    EnableWindow(Owner, FALSE);
+    if (!Placed) {
+        const int dpi = Controls.Dpi();
+        SetWindowPos(Window, nullptr, Scaled(Design::Form2Left, dpi), Scaled(Design::Form2Top, dpi),
+                     0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Placed = true;
+    }
+    Open = true;
+    ShowWindow(Window, SW_SHOW);
+    SetForegroundWindow(Window);
+    SetActiveWindow(Window);
+    SetFocus(BitBtn1);
+    RunMessageLoopUntil([this] { return !Open || !Window; });
+    Open = false;
+    // The owner first, so that hiding this window hands the activation back to it.
+    EnableWindow(Owner, TRUE);
+    if (Window) {
+        ShowWindow(Window, SW_HIDE);
+    }
+    SetActiveWindow(Owner);
+}
+
+void TForm2::BitBtn1Click() {
+    SendMessageW(Window, WM_CLOSE, 0, 0);
+}
+
+LRESULT TForm2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE:
+        // Closing hides the window; it lives until the program ends.
+        Open = false;
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE) {
+            SetFocus(BitBtn1);
+        }
+        return 0;
+    case WM_COMMAND:
+        if (reinterpret_cast<HWND>(lParam) == BitBtn1 && HIWORD(wParam) == BN_CLICKED) {
+            BitBtn1Click();
+        }
+        return 0;
+    case WM_DRAWITEM:
+        DrawCloseButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    case WM_CTLCOLORSTATIC:
+        return ColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    default:
+        return Default(message, wParam, lParam);
+    }
+}
+
+bool TForm2::PreTranslate(const MSG& message) {
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    if (message.message == WM_SYSKEYDOWN && message.wParam == 'C' && !ctrl) {
+        BitBtn1Click(); // Alt+C, the caption's accelerator
+        return true;
+    }
+    if (message.message != WM_KEYDOWN) {
+        return false;
+    }
+    switch (message.wParam) {
+    case VK_TAB:
+        MoveFocus(GetKeyState(VK_SHIFT) < 0);
+        return true;
+    case VK_RETURN:
+        if (FocusedControl() == BitBtn1) {
+            BitBtn1Click();
+        }
+        return true;
+    case VK_ESCAPE:
+        // No cancel button: Escape closes nothing.
+        return true;
+    case 'C':
+        // The accelerator also works without Alt, as the button holds the focus.
+        if (!ctrl) {
+            BitBtn1Click();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TForm2::DrawCloseButton(const DRAWITEMSTRUCT& item) const {
+    HDC dc = item.hDC;
+    RECT bounds = item.rcItem;
+    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    DrawFrameControl(dc, &bounds, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
+
+    const int dpi = Controls.Dpi();
+    const int glyph = Scaled(Design::CloseGlyphSize, dpi);
+    const int gap = Scaled(Design::CloseGlyphSpacing, dpi);
+    const std::wstring caption = Utf16(Design::ControlNamed(Design::Form2, "BitBtn1").Text);
+    HGDIOBJ oldFont = SelectObject(dc, Controls.WindowFont());
+    RECT textBounds{0, 0, 0, 0};
+    DrawTextW(dc, caption.c_str(), -1, &textBounds, DT_CALCRECT | DT_SINGLELINE);
+    const int textWidth = textBounds.right - textBounds.left;
+    const int textHeight = textBounds.bottom - textBounds.top;
+
+    // Picture and caption centred together; a pressed button shifts its face by a pixel.
+    const int shift = pressed ? 1 : 0;
+    const int width = bounds.right - bounds.left;
+    const int height = bounds.bottom - bounds.top;
+    const int left = bounds.left + (width - (glyph + gap + textWidth)) / 2 + shift;
+    RECT glyphBounds{left, bounds.top + (height - glyph) / 2 + shift, 0, 0};
+    glyphBounds.right = glyphBounds.left + glyph;
+    glyphBounds.bottom = glyphBounds.top + glyph;
+    DrawCloseGlyph(dc, glyphBounds, dpi);
+
+    RECT captionBounds{glyphBounds.right + gap, bounds.top + (height - textHeight) / 2 + shift, 0,
+                       0};
+    captionBounds.right = captionBounds.left + textWidth;
+    captionBounds.bottom = captionBounds.top + textHeight;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    DrawTextW(dc, caption.c_str(), -1, &captionBounds,
+              DT_SINGLELINE | ((item.itemState & ODS_NOACCEL) ? DT_HIDEPREFIX : 0));
+    SelectObject(dc, oldFont);
+
+    if (item.itemState & ODS_FOCUS) {
+        RECT focus = bounds;
+        InflateRect(&focus, -Scaled(4, dpi), -Scaled(4, dpi));
+        DrawFocusRect(dc, &focus);
+    }
+}

@@ -1,0 +1,166 @@
+#include "Win32Form.h"
+
+#include "TeclandiaResources.h"
+#include "Utf.h"
+
+#include <algorithm>
+#include <string>
+
+TWin32Form* TWin32Form::Owning(HWND window) {
+    if (!window) {
+        return nullptr;
+    }
+    // Popups the selector opens are not inside the form; keys never go to them anyway.
+    HWND root = GetAncestor(window, GA_ROOT);
+    if (!root ||
+        GetWindowLongPtrW(root, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&TWin32Form::Proc)) {
+        return nullptr;
+    }
+    return reinterpret_cast<TWin32Form*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+}
+
+void TWin32Form::CreateFormWindow(HINSTANCE instance, const wchar_t* className,
+                                  const Design::TForm& form, DWORD style, HWND owner, int dpi) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    if (!GetClassInfoExW(instance, className, &windowClass)) {
+        windowClass = {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = &TWin32Form::Proc;
+        windowClass.hInstance = instance;
+        windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_TECLANDIA));
+        windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = className;
+        RegisterClassExW(&windowClass);
+    }
+    RECT outer{0, 0, Scaled(form.ClientWidth, dpi), Scaled(form.ClientHeight, dpi)};
+    AdjustWindowRectEx(&outer, style, FALSE, 0);
+    OuterSize = {outer.right - outer.left, outer.bottom - outer.top};
+    CreateWindowExW(0, className, Utf16(form.Caption).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                    outer.right - outer.left, outer.bottom - outer.top, owner, nullptr, instance,
+                    this);
+    // Creation asks for the size limits before the form is attached; set the size again now
+    // that they apply.
+    SetWindowPos(Window, nullptr, 0, 0, OuterSize.cx, OuterSize.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Controls.Create(form, Window, dpi);
+}
+
+LRESULT CALLBACK TWin32Form::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* form = reinterpret_cast<TWin32Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        form = static_cast<TWin32Form*>(create->lpCreateParams);
+        form->Window = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    if (!form) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (message == WM_GETMINMAXINFO && form->OuterSize.cx > 0) {
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        limits->ptMinTrackSize = {form->OuterSize.cx, form->OuterSize.cy};
+        limits->ptMaxTrackSize = limits->ptMinTrackSize;
+        limits->ptMaxSize = limits->ptMinTrackSize;
+        return 0;
+    }
+    const LRESULT result = form->WindowProc(message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        form->Window = nullptr;
+    }
+    return result;
+}
+
+LRESULT TWin32Form::Default(UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(Window, message, wParam, lParam);
+}
+
+HWND TWin32Form::FocusedControl() const {
+    HWND focus = GetFocus();
+    for (const TBuiltControl& control : Controls.All()) {
+        if (focus && (control.Handle == focus || IsChild(control.Handle, focus))) {
+            // The panel holds the other controls; it never holds the focus itself.
+            if (control.Design->Kind != Design::ckPanel) {
+                return control.Handle;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void TWin32Form::FocusAsByTab(HWND control) {
+    SetFocus(control);
+    wchar_t className[16]{};
+    GetClassNameW(control, className, 16);
+    if (lstrcmpiW(className, L"EDIT") == 0) {
+        SendMessageW(control, EM_SETSEL, 0, -1);
+    } else if (lstrcmpiW(className, L"COMBOBOX") == 0) {
+        SendMessageW(control, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+    }
+}
+
+void TWin32Form::MoveFocus(bool backward) {
+    const std::vector<HWND> stops = Controls.TabStops();
+    if (stops.empty()) {
+        return;
+    }
+    const auto count = static_cast<std::ptrdiff_t>(stops.size());
+    const auto at = std::find(stops.begin(), stops.end(), FocusedControl());
+    std::ptrdiff_t next;
+    if (at == stops.end()) {
+        next = backward ? count - 1 : 0;
+    } else {
+        next = ((at - stops.begin()) + (backward ? count - 1 : 1)) % count;
+    }
+    FocusAsByTab(stops[static_cast<std::size_t>(next)]);
+}
+
+LRESULT TWin32Form::ColourStatic(HDC dc, HWND control) {
+    const TBuiltControl* built = Controls.FromHandle(control);
+    if (!built ||
+        (built->Design->Kind != Design::ckLabel && built->Design->Kind != Design::ckParagraph)) {
+        return Default(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                       reinterpret_cast<LPARAM>(control));
+    }
+    SetTextColor(dc, TextColourOf(*built->Design));
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void ProcessMessage(MSG& message) {
+    TWin32Form* form = TWin32Form::Owning(message.hwnd);
+    if (form && form->PreTranslate(message)) {
+        return;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+int RunMessageLoop() {
+    MSG message;
+    BOOL got;
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
+        if (got == -1) {
+            return 1;
+        }
+        ProcessMessage(message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+std::wstring ApplicationTitle() {
+    wchar_t path[MAX_PATH]{};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring name(path, length);
+    const std::size_t slash = name.find_last_of(L"\\/");
+    if (slash != std::wstring::npos) {
+        name.erase(0, slash + 1);
+    }
+    const std::size_t dot = name.find_last_of(L'.');
+    if (dot != std::wstring::npos && dot > 0) {
+        name.erase(dot);
+    }
+    return name;
+}

@@ -1,0 +1,41 @@
+// teclandiaP: start-up and the event loop of the Windows program.
+
+#include "PlaySoundPlayer.h"
+#include "Unit2.h"
+#include "Win32Platform.h"
+#include "teclandiaU.h"
+
+// The common controls header needs windows.h before it.
+// clang-format off
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+// clang-format on
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    // Per-window properties for screen readers are a COM service.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    UseLocalTimeOfDay();
+    TPlaySoundPlayer player;
+    SetSoundPlayer(&player);
+
+    int exitCode = 0;
+    {
+        // Created first, so closing it ends the program.
+        TForm1 Form1(instance);
+        Form1.SetEndsApplication(true);
+        TForm2 Form2(instance, Form1.Handle());
+        Form1.SetInfoWindow(&Form2);
+        Form1.ShowCentred();
+        exitCode = RunMessageLoop();
+    }
+
+    SetSoundPlayer(nullptr);
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
+    return exitCode;
+}

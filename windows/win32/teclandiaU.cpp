@@ -1,0 +1,376 @@
+#include "teclandiaU.h"
+
+#include "Accessibility.h"
+#include "ErrorBox.h"
+#include "Errors.h"
+#include "ExerciseResult.h"
+#include "Lessons.h"
+#include "Unit2.h"
+#include "Utf.h"
+#include "Win32Platform.h"
+
+#include <algorithm>
+#include <commctrl.h>
+
+namespace {
+
+// Posted when the selector's list has closed on an entry.
+constexpr UINT WM_SELECTOR_CLOSED = WM_APP + 1;
+
+// Fixed size, system menu and minimise only.
+constexpr DWORD Form1Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+bool HasVisibleStyle(HWND window) {
+    return (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+} // namespace
+
+TForm1::TForm1(HINSTANCE instance, int dpi) {
+    CreateFormWindow(instance, L"TForm1", Design::Form1, Form1Style, nullptr, dpi);
+    Edit1 = Controls.Handle("Edit1");
+    Label1 = Controls.Handle("Label1");
+    Button1 = Controls.Handle("Button1");
+    Edit2 = Controls.Handle("Edit2");
+    ComboBox1 = Controls.Handle("ComboBox1");
+    Label2 = Controls.Handle("Label2");
+    Edit3 = Controls.Handle("Edit3");
+    Label4 = Controls.Handle("Label4");
+    Label5 = Controls.Handle("Label5");
+    Edit4 = Controls.Handle("Edit4");
+    Edit5 = Controls.Handle("Edit5");
+    Label8 = Controls.Handle("Label8");
+    StatusBar1 = Controls.Handle("StatusBar1");
+    Button2 = Controls.Handle("Button2");
+    Label3 = Controls.Handle("Label3");
+    SetUpFields();
+    SetUpSelector();
+    SetResultVisible(false);
+    ReadRegionalSeparators();
+}
+
+TForm1::~TForm1() {
+    if (Window) {
+        DestroyWindow(Window);
+    }
+}
+
+void TForm1::SetUpFields() {
+    AccessibleNamesSet = true;
+    for (int n = 1; n <= LineCount; ++n) {
+        HWND field = Field(n);
+        // The field reports each character before it is applied and its own loss of focus.
+        SetWindowSubclass(field, &TForm1::FieldProc, static_cast<UINT_PTR>(n),
+                          reinterpret_cast<DWORD_PTR>(this));
+        const Design::TControl& design = *Controls.FromHandle(field)->Design;
+        AccessibleNamesSet =
+            SetAccessibleName(field, Utf16(design.AccessibleName)) && AccessibleNamesSet;
+    }
+}
+
+void TForm1::SetUpSelector() {
+    for (std::string_view entry : SelectorEntryTexts()) {
+        SendMessageW(ComboBox1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf16(entry).c_str()));
+    }
+    SendMessageW(ComboBox1, CB_SETMINVISIBLE, Design::SelectorVisibleEntries, 0);
+    // The text part has no length limit either.
+    SendMessageW(ComboBox1, CB_LIMITTEXT, 0, 0);
+    SendMessageW(ComboBox1, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    const Design::TControl& design = Design::ControlNamed(Design::Form1, "ComboBox1");
+    SetWindowTextW(ComboBox1, Utf16(design.Text).c_str());
+    SetAccessibleName(ComboBox1, Utf16(design.AccessibleName));
+}
+
+HWND TForm1::Field(int n) const {
+    const std::array<HWND, LineCount> fields{Edit1, Edit2, Edit3, Edit4, Edit5};
+    return fields.at(static_cast<std::size_t>(n - 1));
+}
+
+void TForm1::ShowCentred() {
+    RECT outer;
+    GetWindowRect(Window, &outer);
+    const int width = outer.right - outer.left;
+    const int height = outer.bottom - outer.top;
+    const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
+    const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+    SetWindowPos(Window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(Window, SW_SHOW);
+    SetForegroundWindow(Window);
+    SetActiveWindow(Window);
+    const std::vector<HWND> stops = Controls.TabStops();
+    if (!stops.empty()) {
+        SetFocus(stops.front());
+    }
+}
+
+// ---- Window messages ---------------------------------------------------------------------------
+
+LRESULT TForm1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        return ColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_SETTINGCHANGE:
+        OnSettingChange(lParam);
+        return Default(message, wParam, lParam);
+    case WM_ACTIVATE:
+        OnActivate(LOWORD(wParam) != WA_INACTIVE);
+        return 0;
+    case WM_SELECTOR_CLOSED:
+        OnSelectorClosed();
+        return 0;
+    case WM_DESTROY:
+        OnDestroy();
+        return 0;
+    default:
+        return Default(message, wParam, lParam);
+    }
+}
+
+void TForm1::OnCommand(int id, int code) {
+    HWND control = GetDlgItem(Window, id);
+    if (control == ComboBox1) {
+        OnSelectorChange(code);
+    } else if (control == Button1 && code == BN_CLICKED) {
+        Button1Click();
+    } else if (control == Button2 && code == BN_CLICKED) {
+        Button2Click();
+    }
+}
+
+void TForm1::OnSelectorChange(int code) {
+    switch (code) {
+    case CBN_SELCHANGE:
+    case CBN_EDITCHANGE:
+        ComboBox1Change();
+        break;
+    case CBN_SELENDOK:
+        // The selection change, if any, comes around this notification; look once both are done.
+        PostMessageW(Window, WM_SELECTOR_CLOSED, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::OnSelectorClosed() {
+    // A list closed on an entry that was never reported as a change (typed text, then the list
+    // opened and closed on the entry matching it).
+    if (SendMessageW(ComboBox1, CB_GETCURSEL, 0, 0) != ReportedSelectorIndex) {
+        ComboBox1Change();
+    }
+}
+
+void TForm1::OnActivate(bool active) {
+    HWND focus = GetFocus();
+    const bool focusInside = focus && (focus == Window || IsChild(Window, focus));
+    if (!active) {
+        FocusWhenInactive = focusInside ? focus : nullptr;
+        return;
+    }
+    // Windows would put the focus on the window itself; it goes back where it was, or on the
+    // first control of the tab order. A focus already set inside (by the error box's report,
+    // say) stays.
+    if (focusInside) {
+        return;
+    }
+    HWND previous = FocusWhenInactive;
+    if (previous &&
+        (previous == Window || (IsWindowEnabled(previous) && IsChild(Window, previous)))) {
+        SetFocus(previous);
+        return;
+    }
+    const std::vector<HWND> stops = Controls.TabStops();
+    if (!stops.empty()) {
+        SetFocus(stops.front());
+    }
+}
+
+void TForm1::OnSettingChange(LPARAM area) {
+    if (IsRegionalSettingChange(area)) {
+        ReadRegionalSeparators();
+    }
+}
+
+void TForm1::OnDestroy() {
+    if (EndsApplication) {
+        PostQuitMessage(0);
+    }
+}
+
+bool TForm1::PreTranslate(const MSG& message) {
+    if (message.message != WM_KEYDOWN) {
+        return false;
+    }
+    switch (message.wParam) {
+    case VK_TAB:
+        MoveFocus(GetKeyState(VK_SHIFT) < 0);
+        return true;
+    case VK_RETURN: {
+        // Enter presses the button that holds the focus, and no other.
+        HWND focused = FocusedControl();
+        if (focused == Button1 || focused == Button2) {
+            SendMessageW(focused, BM_CLICK, 0, 0);
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+LRESULT CALLBACK TForm1::FieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam,
+                                   UINT_PTR id, DWORD_PTR formData) {
+    auto* form = reinterpret_cast<TForm1*>(formData);
+    const int n = static_cast<int>(id);
+    switch (message) {
+    case WM_CHAR:
+        try {
+            form->EditKeyPress(n);
+        } catch (const std::exception& error) {
+            // The character is dropped.
+            form->ReportHandlerError(error, GetFocus());
+            return 0;
+        }
+        // Passed on also when the field has just been locked: the character still lands.
+        return DefSubclassProc(field, message, wParam, lParam);
+    case WM_SYSCHAR:
+        // Alt+letter types nothing here; Alt+Space still opens the system menu.
+        if (wParam != L' ') {
+            return 0;
+        }
+        break;
+    case WM_KILLFOCUS: {
+        const LRESULT result = DefSubclassProc(field, message, wParam, lParam);
+        HWND to = reinterpret_cast<HWND>(wParam);
+        // Only a move within the window is an exit; another window or program taking the focus
+        // (the error box, the information window) is not.
+        if (n == LineCount && to && (to == form->Window || IsChild(form->Window, to))) {
+            form->Edit5Exit(to);
+        }
+        return result;
+    }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(field, &TForm1::FieldProc, id);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(field, message, wParam, lParam);
+}
+
+void TForm1::ReportHandlerError(const std::exception& error, HWND focusAfter) {
+    ReportError(Window, Controls.TabStops(), focusAfter, error);
+}
+
+// ---- Control events
+// ------------------------------------------------------------------------------
+
+void TForm1::ComboBox1Change() {
+    const auto index = static_cast<std::int32_t>(SendMessageW(ComboBox1, CB_GETCURSEL, 0, 0));
+    ReportedSelectorIndex = index;
+    HWND previous = GetFocus();
+    try {
+        StartLesson(ExerciseState, *this, index);
+    } catch (const std::exception& error) {
+        ReportHandlerError(error, previous);
+    }
+}
+
+void TForm1::EditKeyPress(int n) {
+    LineKeyPress(ExerciseState, *this, n);
+}
+
+void TForm1::Edit5Exit(HWND focusGoesTo) {
+    try {
+        FinishExercise(ExerciseState, *this);
+    } catch (const std::exception& error) {
+        ReportHandlerError(error, focusGoesTo);
+    }
+}
+
+void TForm1::Button1Click() {
+    PostMessageW(Window, WM_CLOSE, 0, 0);
+}
+
+void TForm1::Button2Click() {
+    HWND previous = GetFocus();
+    if (Form2) {
+        Form2->ShowModal();
+    }
+    RestoreFocus(Window, Controls.TabStops(), previous);
+}
+
+// ---- TExerciseView
+// ---------------------------------------------------------------------------------
+
+void TForm1::SetModelLine(std::string_view text) {
+    Controls.SetLabelText(Label2, text);
+}
+
+void TForm1::ClearLine(int n) {
+    HWND field = Field(n);
+    SetWindowTextW(field, L"");
+    // Ctrl+Z cannot bring back an earlier lesson's text.
+    SendMessageW(field, EM_EMPTYUNDOBUFFER, 0, 0);
+}
+
+void TForm1::SetLineEnabled(int n, bool enabled) {
+    HWND field = Field(n);
+    if (!enabled && GetFocus() == field) {
+        // The window takes the focus itself, so the field's exit runs here, before the lock.
+        // Left to itself, Windows would leave the focus on no window at all.
+        SetFocus(Window);
+    }
+    EnableWindow(field, enabled ? TRUE : FALSE);
+}
+
+void TForm1::FocusLine(int n) {
+    HWND field = Field(n);
+    // SetFocus on a disabled window fails silently; the exercise expects the error.
+    if (!IsWindowEnabled(field) || !HasVisibleStyle(field)) {
+        throw TExerciseError(ErrCannotFocus);
+    }
+    SetFocus(field);
+    SendMessageW(field, EM_SETSEL, 0, -1);
+}
+
+std::int32_t TForm1::LineLength(int n) {
+    HWND field = Field(n);
+    const int units = GetWindowTextLengthW(field);
+    if (units == 0) {
+        return 0;
+    }
+    std::wstring text(static_cast<std::size_t>(units) + 1, L'\0');
+    const int got = GetWindowTextW(field, text.data(), units + 1);
+    // Characters, not UTF-16 units: a character outside the BMP counts once.
+    std::int32_t count = 0;
+    for (int i = 0; i < got; ++i) {
+        if (!IS_LOW_SURROGATE(text[static_cast<std::size_t>(i)])) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void TForm1::SetStatusMessage(std::string_view text) {
+    SendMessageW(StatusBar1, SB_SETTEXTW, Design::MessagePanel,
+                 reinterpret_cast<LPARAM>(Utf16(text).c_str()));
+}
+
+void TForm1::SetElapsedText(std::string_view text) {
+    Controls.SetLabelText(Label1, text);
+}
+
+void TForm1::SetRateText(std::string_view text) {
+    Controls.SetLabelText(Label4, text);
+}
+
+void TForm1::SetResultVisible(bool visible) {
+    for (const char* name : Design::ResultLabels) {
+        ShowWindow(Controls.Handle(name), visible ? SW_SHOWNA : SW_HIDE);
+    }
+}
