@@ -2,12 +2,21 @@
 # Installs what the tests need, builds TECLANDIA and runs every test. The tests that need a sound
 # server, an X server or an accessibility bus start private ones of their own; the sound tests run
 # at PulseAudio and, labelled pipewire, at PipeWire (TECLANDIA_SOUND_SERVERS: see install-deps.sh).
-#   scripts/test.sh              the whole suite
-#   SANITIZE=1 scripts/test.sh   the same under AddressSanitizer and UBSan
+#   scripts/test.sh              the whole suite, then the Windows build's suite under Wine
+#   SANITIZE=1 scripts/test.sh   the Linux suite under AddressSanitizer and UBSan
+#   WINDOWS=0 scripts/test.sh    the Linux suite only
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh --test
+WINDOWS=${WINDOWS:-1}
+if [[ "${SANITIZE:-0}" == 1 ]]; then
+  WINDOWS=0
+fi
+if [[ "$WINDOWS" == 1 ]]; then
+  bash scripts/install-deps.sh --test --windows
+else
+  bash scripts/install-deps.sh --test
+fi
 
 BUILD=build/test
 FLAGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
@@ -31,4 +40,15 @@ ctest --test-dir "$BUILD" --output-on-failure --timeout 600 "${EXCLUDE[@]}"
 # A short fuzzing run of the rate and elapsed texts against their reference.
 if [[ "${SANITIZE:-0}" != 1 ]]; then
   bash scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
+fi
+
+# The Windows program and its tests, cross-built with mingw-w64 from the same sources and run
+# under Wine in a private prefix (build/wine-prefix), inside a private desktop.
+if [[ "$WINDOWS" == 1 ]]; then
+  WINDOWS_BUILD=build/test-windows
+  cmake -S . -B "$WINDOWS_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  cmake --build "$WINDOWS_BUILD"
+  scripts/with-desktop.sh scripts/with-wine.sh \
+    ctest --test-dir "$WINDOWS_BUILD" --output-on-failure --timeout 600
 fi

@@ -67,6 +67,11 @@ trap 'exit 143' TERM
 mkdir -p "$session/home/.config" "$session/home/.local/share" "$session/home/.cache" || exit 1
 export HOME="$session/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+# Outside the private desktop, Wine gets no display, sound server or bus of the user's to use.
+if [ -z "${TECLANDIA_SESSION:-}" ]; then
+    unset DISPLAY WAYLAND_DISPLAY PULSE_SERVER DBUS_SESSION_BUS_ADDRESS
+    XDG_RUNTIME_DIR=
+fi
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     mkdir -m 700 "$session/xdg" || exit 1
     export XDG_RUNTIME_DIR="$session/xdg"
@@ -143,10 +148,12 @@ if [ -z "$server_pid" ]; then
     exit 1
 fi
 make_prefix 9>&- || exit 1
-# The first Wine program of a session starts Wine's own services, which live until the server
-# stops and keep the standard streams they were given: start them here on /dev/null, or they
-# would hold the command's pipes open (and CTest or "| tail" would wait for them).
-wine cmd.exe /c exit 0 < /dev/null > /dev/null 2>&1 9>&-
+# The first Wine program of a session starts Wine's own services, and the first window the
+# desktop process (explorer.exe); they live until the server stops and keep the standard streams
+# they were given. Start them here on /dev/null, or they would hold the command's pipes open (and
+# CTest or "| tail" would wait for them). rundll32 makes a window; the function it calls is
+# harmless.
+wine rundll32.exe user32.dll,GetDesktopWindow < /dev/null > /dev/null 2>&1 9>&-
 
 "$@" 9>&-
 rc=$?

@@ -1,10 +1,7 @@
 #include "PlaySoundPlayer.h"
 
 #include <array>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include <windows.h>
@@ -13,7 +10,21 @@
 namespace {
 
 // How long shutting down waits for a worker that is inside PlaySound before leaving it behind.
-constexpr auto StopWait = std::chrono::milliseconds(250);
+constexpr DWORD StopWaitMs = 250;
+
+// Windows' own slim lock, held for a scope. It and CONDITION_VARIABLE stay in the process (under
+// Wine too), where the mutex and condition variable of the posix thread library cost a trip to
+// the Wine server on each wake-up, which made Play take 0.3 ms at the median.
+class TLockHeld {
+public:
+    explicit TLockHeld(SRWLOCK& lock) : Lock(lock) { AcquireSRWLockExclusive(&Lock); }
+    ~TLockHeld() { ReleaseSRWLockExclusive(&Lock); }
+    TLockHeld(const TLockHeld&) = delete;
+    TLockHeld& operator=(const TLockHeld&) = delete;
+
+private:
+    SRWLOCK& Lock;
+};
 
 } // namespace
 
@@ -44,9 +55,9 @@ struct TPlaySoundPlayer::TWorker {
     explicit TWorker(TPlayFunction play) : PlayFile(play) {}
 
     const TPlayFunction PlayFile;
-    std::mutex Lock;
-    std::condition_variable Wake;
-    std::condition_variable Finished;
+    SRWLOCK Lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE Wake = CONDITION_VARIABLE_INIT;
+    CONDITION_VARIABLE Finished = CONDITION_VARIABLE_INIT;
     bool Pending = false;
     bool Stopping = false;
     bool Done = false;
@@ -58,8 +69,10 @@ struct TPlaySoundPlayer::TWorker {
         for (;;) {
             std::size_t length = 0;
             {
-                std::unique_lock lock(Lock);
-                Wake.wait(lock, [this] { return Pending || Stopping; });
+                TLockHeld held(Lock);
+                while (!Pending && !Stopping) {
+                    SleepConditionVariableSRW(&Wake, &Lock, INFINITE, 0);
+                }
                 if (Stopping) {
                     break;
                 }
@@ -71,9 +84,9 @@ struct TPlaySoundPlayer::TWorker {
                 PlayFile(wide->c_str());
             }
         }
-        std::lock_guard lock(Lock);
+        TLockHeld held(Lock);
         Done = true;
-        Finished.notify_all();
+        WakeAllConditionVariable(&Finished);
     }
 };
 
@@ -87,11 +100,19 @@ TPlaySoundPlayer::TPlaySoundPlayer(TPlayFunction play)
 }
 
 TPlaySoundPlayer::~TPlaySoundPlayer() {
-    std::unique_lock lock(Worker->Lock);
+    TLockHeld held(Worker->Lock);
     Worker->Stopping = true;
-    Worker->Wake.notify_one();
+    WakeConditionVariable(&Worker->Wake);
     // A worker still opening the device would hold up the window's closing: wait only briefly.
-    Worker->Finished.wait_for(lock, StopWait, [this] { return Worker->Done; });
+    const ULONGLONG deadline = GetTickCount64() + StopWaitMs;
+    while (!Worker->Done) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline ||
+            !SleepConditionVariableSRW(&Worker->Finished, &Worker->Lock,
+                                       static_cast<DWORD>(deadline - now), 0)) {
+            break;
+        }
+    }
 }
 
 void TPlaySoundPlayer::Play(const std::string& path) noexcept {
@@ -100,10 +121,10 @@ void TPlaySoundPlayer::Play(const std::string& path) noexcept {
     }
     {
         // Copied into a fixed buffer: no allocation and only a short, rarely contended lock.
-        std::lock_guard lock(Worker->Lock);
+        TLockHeld held(Worker->Lock);
         std::memcpy(Worker->Path.data(), path.data(), path.size());
         Worker->PathLength = path.size();
         Worker->Pending = true;
     }
-    Worker->Wake.notify_one();
+    WakeConditionVariable(&Worker->Wake);
 }

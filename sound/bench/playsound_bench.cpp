@@ -1,0 +1,86 @@
+// The PlaySound player under Wine: how long Play keeps the caller, first requests included, and
+// the wall-clock moment of each request, for sound/bench/playsound_latency.py to match against
+// what reaches the sound server's sink. With --direct it calls PlaySound on the caller's thread
+// instead, as a program without the worker would.
+//
+//   teclandia_playsound_bench.exe CUE.wav [COUNT [GAP_MS]] [--direct]
+
+#include "PlaySoundPlayer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+double Now() {
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Seconds since 1970, as Linux tools count them.
+double UnixTime() {
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    const unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) |
+                                     now.dwLowDateTime;
+    return static_cast<double>(ticks) / 1e7 - 11644473600.0;
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    bool direct = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--direct") == 0) {
+            direct = true;
+        } else {
+            args.emplace_back(argv[i]);
+        }
+    }
+    if (args.empty()) {
+        std::fprintf(stderr, "usage: %s CUE.wav [COUNT [GAP_MS]] [--direct]\n", argv[0]);
+        return 2;
+    }
+    const std::string cue = args[0];
+    const int count = args.size() > 1 ? std::stoi(args[1]) : 100;
+    const int gapMs = args.size() > 2 ? std::stoi(args[2]) : 150;
+    const std::wstring wideCue = PlaySoundPath(cue).value_or(L"");
+
+    TPlaySoundPlayer player;
+    std::vector<double> returnMs;
+    for (int i = 0; i < count; ++i) {
+        const double wall = UnixTime();
+        const double start = Now();
+        if (direct) {
+            PlayFileAsync(wideCue.c_str());
+        } else {
+            player.Play(cue);
+        }
+        returnMs.push_back((Now() - start) * 1e3);
+        std::printf("call %d %.6f\n", i, wall);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+    }
+    const std::vector<double> firstTen(returnMs.begin(), returnMs.begin() + std::min(count, 10));
+    std::printf("return %s: %d calls, p50 %.4f ms, p99 %.4f ms, max %.4f ms, first call %.4f ms, "
+                "max of the first ten %.4f ms\n",
+                direct ? "PlaySound on the caller's thread" : "Play (worker thread)", count,
+                Percentile(returnMs, 0.50), Percentile(returnMs, 0.99),
+                *std::max_element(returnMs.begin(), returnMs.end()), returnMs.front(),
+                *std::max_element(firstTen.begin(), firstTen.end()));
+    return 0;
+}
