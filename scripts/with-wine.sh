@@ -130,7 +130,8 @@ REG
         wine reg query 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Sans Serif' 2>&1 |
             tee -a "$session/wineboot.log" | grep -q 'Liberation Sans'
     )
-    if [ $? -ne 0 ] || [ ! -f "$prefix/system.reg" ]; then
+    # The server writes system.reg only when it stops; the Windows folder is there at once.
+    if [ $? -ne 0 ] || [ ! -d "$prefix/drive_c/windows/system32" ]; then
         echo "$me: could not make the Wine prefix; its log:" >&2
         cat "$session/wineboot.log" >&2
         return 1
