@@ -193,17 +193,7 @@ TEST_F(TWin32WindowTest, ErrorBoxShowsTheErrorAndGivesTheFocusBack) {
     for (int n = 1; n < LineCount; ++n) {
         TypeAs(LockLength + 1);
     }
-    TShownBox shown;
-    TModalWatcher watcher([&] {
-        HWND box = WaitForErrorBox(Form1->Handle());
-        if (box) {
-            shown = ReadErrorBox(box, Form1->Handle());
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
-        }
-    });
-    TypeAs(LockLength + 1);
-    EXPECT_TRUE(PumpUntil([&] { return !shown.Text.empty() && IsWindowEnabled(Form1->Handle()); }));
-    PumpInput();
+    const TShownBox shown = TypeAsIntoErrorBox(LockLength + 1);
     EXPECT_EQ(shown.Caption, ApplicationTitle());
     EXPECT_EQ(shown.Text, Utf16(std::string(ErrZeroDivide) + "."));
     EXPECT_TRUE(shown.OwnerDisabled);
@@ -219,17 +209,7 @@ TEST_F(TWin32WindowTest, FocusErrorOnTheHandOverDropsTheKey) {
     TypeAs(LockLength + 1);
     ASSERT_EQ(GetFocus(), Field(4));
     SetFocus(Field(2));
-    TShownBox shown;
-    TModalWatcher watcher([&] {
-        HWND box = WaitForErrorBox(Form1->Handle());
-        if (box) {
-            shown = ReadErrorBox(box, Form1->Handle());
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
-        }
-    });
-    TypeAs(LockLength + 1);
-    EXPECT_TRUE(PumpUntil([&] { return !shown.Text.empty() && IsWindowEnabled(Form1->Handle()); }));
-    PumpInput();
+    const TShownBox shown = TypeAsIntoErrorBox(LockLength + 1);
     EXPECT_EQ(shown.Text, Utf16(std::string(ErrCannotFocus) + "."));
     EXPECT_EQ(GetWindowTextLengthW(Field(2)), LockLength);
     EXPECT_EQ(GetFocus(), Field(1));

@@ -192,3 +192,22 @@ void TWin32WindowTest::TypeAs(int count) {
     TypeText(std::wstring(static_cast<std::size_t>(count), L'a'));
     PumpInput();
 }
+
+TShownBox TWin32WindowTest::TypeAsIntoErrorBox(int count) {
+    TShownBox shown;
+    {
+        TModalWatcher watcher([&] {
+            HWND box = WaitForErrorBox(Form1->Handle());
+            if (box) {
+                shown = ReadErrorBox(box, Form1->Handle());
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+            }
+        });
+        TypeAs(count);
+        EXPECT_TRUE(
+            PumpUntil([&] { return !shown.Text.empty() && IsWindowEnabled(Form1->Handle()); }))
+            << "no error box answered";
+    }
+    PumpInput();
+    return shown;
+}

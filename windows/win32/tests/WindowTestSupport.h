@@ -99,6 +99,9 @@ protected:
     void StartFirstLesson();
     // Types n times "a" into the field that has the focus.
     void TypeAs(int count);
+    // Types count letters, which must end in an error box; answers it with OK and returns what
+    // it showed once the main window takes input again.
+    TShownBox TypeAsIntoErrorBox(int count);
 
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TForm2> Form2;
