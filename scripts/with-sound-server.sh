@@ -79,11 +79,10 @@ unset PULSE_SINK PULSE_SOURCE PULSE_RUNTIME_PATH PIPEWIRE_RUNTIME_DIR PIPEWIRE_R
 # Nor the desktop's session bus: an address where no bus is, unless PipeWire's own bus replaces it.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 
-# server_env CMD...: runs CMD as a server sees it: no display to ring a bell on or to announce
-# itself to, so that nothing reaches the desktop this runs in.
-server_env() {
-    env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY "$@"
-}
+# "${server_env[@]}" CMD...: runs CMD as a server sees it: no display to ring a bell on or to announce
+# itself to, so that nothing reaches the desktop this runs in. A command, not a function: started
+# in the background, $! is then the server itself, which stop_server ends.
+server_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY)
 
 # wait_for WHAT SECONDS CHECK...: polls CHECK until it succeeds, while every process started so
 # far is alive; says why and fails otherwise.
@@ -109,7 +108,7 @@ wait_for() {
 start_pulseaudio() {
     # No default.pa: just a null sink and the local socket. Started in the foreground of a
     # background job so that $! is the server itself.
-    server_env pulseaudio --daemonize=no --exit-idle-time=-1 --system=false -n \
+    "${server_env[@]}" pulseaudio --daemonize=no --exit-idle-time=-1 --system=false -n \
         --realtime=no --high-priority=no --use-pid-file=no \
         -L "module-null-sink sink_name=nullsink rate=48000" \
         -L "module-native-protocol-unix auth-anonymous=1" \
@@ -129,7 +128,7 @@ start_pipewire() {
     DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.address")
     local name
     for name in pipewire wireplumber pipewire-pulse; do
-        server_env "$name" < /dev/null > "$work/$name.log" 2>&1 &
+        "${server_env[@]}" "$name" < /dev/null > "$work/$name.log" 2>&1 &
         pids+=($!)
         # Its clients give up at once when it is not there yet.
         if [ "$name" = pipewire ]; then

@@ -69,9 +69,16 @@ def report(output):
     return values
 
 
-# Lists the processes the script started (the command's siblings) and a few facts, as KEY=VALUE.
+# Lists the processes the script started (the command's siblings, and what they started in
+# turn) and a few facts, as KEY=VALUE.
 SOUND_PROBE = textwrap.dedent("""\
-    echo "started=$(cat /proc/$PPID/task/*/children | tr ' ' '\\n' | grep -vx $$ | xargs)"
+    descendants() {
+        for p in "$@"; do
+            echo "$p"
+            descendants $(cat /proc/$p/task/*/children 2> /dev/null)
+        done
+    }
+    echo "started=$(descendants $(cat /proc/$PPID/task/*/children | tr ' ' '\\n' | grep -vx $$) | xargs)"
     echo "runtime=$XDG_RUNTIME_DIR"
     echo "home=$HOME"
     echo "bus=$DBUS_SESSION_BUS_ADDRESS"
