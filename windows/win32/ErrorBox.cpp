@@ -17,6 +17,7 @@ void RestoreFocus(HWND window, const std::vector<HWND>& tabStops, HWND previous)
         IsWindowVisible(previous)) {
         SetFocus(previous);
     } else if (!tabStops.empty()) {
-        SetFocus(tabStops.front());
+        // Entered anew, not returned to: a field selects its text as on Tab.
+        FocusAsByTab(tabStops.front());
     }
 }

@@ -106,9 +106,6 @@ bool TForm2::PreTranslate(const MSG& message) {
         return false;
     }
     switch (message.wParam) {
-    case VK_TAB:
-        MoveFocus(GetKeyState(VK_SHIFT) < 0);
-        return true;
     case VK_RETURN:
         if (FocusedControl() == BitBtn1) {
             BitBtn1Click();

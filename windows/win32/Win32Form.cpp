@@ -90,7 +90,7 @@ HWND TWin32Form::FocusedControl() const {
     return nullptr;
 }
 
-void TWin32Form::FocusAsByTab(HWND control) {
+void FocusAsByTab(HWND control) {
     SetFocus(control);
     wchar_t className[16]{};
     GetClassNameW(control, className, 16);
@@ -117,6 +117,14 @@ void TWin32Form::MoveFocus(bool backward) {
     FocusAsByTab(stops[static_cast<std::size_t>(next)]);
 }
 
+bool TWin32Form::MoveFocusOnTab(const MSG& message) {
+    if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) {
+        return false;
+    }
+    MoveFocus(GetKeyState(VK_SHIFT) < 0);
+    return true;
+}
+
 LRESULT TWin32Form::ColourStatic(HDC dc, HWND control) {
     const TBuiltControl* built = Controls.FromHandle(control);
     if (!built ||
@@ -131,7 +139,7 @@ LRESULT TWin32Form::ColourStatic(HDC dc, HWND control) {
 
 void ProcessMessage(MSG& message) {
     TWin32Form* form = TWin32Form::Owning(message.hwnd);
-    if (form && form->PreTranslate(message)) {
+    if (form && (form->MoveFocusOnTab(message) || form->PreTranslate(message))) {
         return;
     }
     TranslateMessage(&message);

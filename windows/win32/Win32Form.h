@@ -7,6 +7,10 @@
 
 #include <windows.h>
 
+// Gives a control the focus as Tab does: a text control gets its whole text selected. Also how
+// FocusLine and the fallback after an error box enter a field.
+void FocusAsByTab(HWND control);
+
 class TWin32Form {
 public:
     virtual ~TWin32Form() = default;
@@ -16,9 +20,11 @@ public:
     HWND Handle() const { return Window; }
     const TDesignedControls& Designed() const { return Controls; }
 
-    // Keys that the window acts on before translation (Tab, Enter on a button...). True when the
+    // Keys that the window acts on before translation (Enter on a button...). True when the
     // message is used up and must be neither translated nor dispatched.
     virtual bool PreTranslate(const MSG& message) = 0;
+    // Tab and Shift+Tab, the same for every window: moves the focus and uses the key up.
+    bool MoveFocusOnTab(const MSG& message);
 
     // The form of the window that holds a window (itself or any control in it); nullptr if none.
     static TWin32Form* Owning(HWND window);
@@ -38,8 +44,6 @@ protected:
     void MoveFocus(bool backward);
     // The control of the tab order that holds the focus (also through the selector's text part).
     HWND FocusedControl() const;
-    // Gives a control the focus as Tab does: a text control gets its whole text selected.
-    static void FocusAsByTab(HWND control);
 
     // Label colours on the face colour; other controls keep the system's.
     LRESULT ColourStatic(HDC dc, HWND control);

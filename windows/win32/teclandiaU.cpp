@@ -205,9 +205,6 @@ bool TForm1::PreTranslate(const MSG& message) {
         return false;
     }
     switch (message.wParam) {
-    case VK_TAB:
-        MoveFocus(GetKeyState(VK_SHIFT) < 0);
-        return true;
     case VK_RETURN: {
         // Enter presses the button that holds the focus, and no other.
         HWND focused = FocusedControl();
@@ -334,8 +331,7 @@ void TForm1::FocusLine(int n) {
     if (!IsWindowEnabled(field) || !HasVisibleStyle(field)) {
         throw TExerciseError(ErrCannotFocus);
     }
-    SetFocus(field);
-    SendMessageW(field, EM_SETSEL, 0, -1);
+    FocusAsByTab(field);
 }
 
 std::int32_t TForm1::LineLength(int n) {

@@ -202,9 +202,10 @@ TEST_F(TWin32WindowTest, ErrorBoxShowsTheErrorAndGivesTheFocusBack) {
 }
 
 // Filling field 2 while field 3 is locked: the hand-over fails, the key is dropped, and the
-// focus goes to field 1, the first control that can take it.
+// focus goes to field 1, the first control that can take it, with its text selected.
 TEST_F(TWin32WindowTest, FocusErrorOnTheHandOverDropsTheKey) {
     StartFirstLesson();
+    TypeAs(3); // into field 1, which the focus falls back to
     SetFocus(Field(3));
     TypeAs(LockLength + 1);
     ASSERT_EQ(GetFocus(), Field(4));
@@ -213,6 +214,13 @@ TEST_F(TWin32WindowTest, FocusErrorOnTheHandOverDropsTheKey) {
     EXPECT_EQ(shown.Text, Utf16(std::string(ErrCannotFocus) + "."));
     EXPECT_EQ(GetWindowTextLengthW(Field(2)), LockLength);
     EXPECT_EQ(GetFocus(), Field(1));
+    // Entered anew, as by Tab: its whole text is selected, so the next key replaces it.
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(Field(1), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 3u);
 }
 
 TEST_F(TWin32WindowTest, RegionalSeparatorsFollowTheSystemsAnnouncedChange) {
