@@ -204,9 +204,9 @@ TShownBox TWin32WindowTest::TypeAsIntoErrorBox(int count) {
             }
         });
         TypeAs(count);
-        EXPECT_TRUE(
-            PumpUntil([&] { return !shown.Text.empty() && IsWindowEnabled(Form1->Handle()); }))
-            << "no error box answered";
+        EXPECT_TRUE(PumpUntil([&] {
+            return !shown.Text.empty() && IsWindowEnabled(Form1->Handle());
+        })) << "no error box answered";
     }
     PumpInput();
     return shown;
