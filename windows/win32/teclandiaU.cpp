@@ -306,6 +306,11 @@ void TForm1::Button2Click() {
 
 void TForm1::SetModelLine(std::string_view text) {
     Controls.SetLabelText(Label2, text);
+    // A screen reader reads the line to copy when a field takes the focus.
+    const std::wstring line = Utf16(text);
+    for (int n = 1; n <= LineCount; ++n) {
+        SetAccessibleDescription(Field(n), line);
+    }
 }
 
 void TForm1::ClearLine(int n) {
