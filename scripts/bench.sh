@@ -12,11 +12,20 @@
 # Prints a table of medians and ratios, also written to <build>/bench-results.md. It reports
 # figures and never fails because of them. Takes about 6-8 minutes on two cores.
 #
-#   scripts/bench.sh [--quick] [--fuzz[=SECONDS]] [-- MEASURE-OPTIONS...]
+# With --windows it measures the Windows program under Wine instead (bench/measure_windows.py):
+# it cross-builds it (scripts/build-windows.sh), installs it into a private Wine prefix
+# (build/wine-bench-prefix) with its installer, and measures it there against bare Win32
+# programs (bench/win32/): start-up and memory, CPU per key, the sound request's return time and
+# key to sound at the null sink. Results also go to build/windows/bench-results-windows.md.
+# Takes about 8 minutes.
 #
+#   scripts/bench.sh [--windows] [--quick] [--fuzz[=SECONDS]] [-- MEASURE-OPTIONS...]
+#
+#   --windows   the Windows program under Wine, as above
 #   --quick     fewer runs and keys, for a check of the script itself (about 1.5 minutes)
 #   --fuzz      afterwards run scripts/fuzz.sh (120 s per target unless SECONDS is given)
-#   MEASURE-OPTIONS go to bench/measure.py (see bench/measure.py --help), e.g. --start-runs 20
+#   MEASURE-OPTIONS go to bench/measure.py or bench/measure_windows.py (see their --help),
+#               e.g. --start-runs 20
 #
 # The build folder is build-bench unless TECLANDIA_BENCH_BUILD names another.
 set -euo pipefail
@@ -25,19 +34,81 @@ root=$(pwd)
 build=${TECLANDIA_BENCH_BUILD:-$root/build-bench}
 stage=$build/stage
 
+# The Debian interpreter: a pyenv or venv python3 earlier in PATH would do as well, but this one
+# is always there.
+python=/usr/bin/python3
+[[ -x $python ]] || python=python3
+
+# Inside the private desktop and Wine prefix: installs the program and the baselines, then
+# measures. Arguments: the Windows build folder, then the measuring options.
+windows_inside() {
+  local win_build=$1
+  shift
+  local drive_c=$WINEPREFIX/drive_c
+  local setup
+  setup=$(find "$win_build" -maxdepth 1 -name 'teclandia-*-setup.exe' -print -quit)
+  if [[ -n $setup ]]; then
+    echo "== Installing $(basename "$setup") silently"
+    wine "$setup" /S
+  else
+    # A tree without the installer: the same files in the same places, copied.
+    echo "== No installer in $win_build: copying the program and its sounds to C:\\teclandia"
+    mkdir -p "$drive_c/teclandia/som"
+    cp "$win_build/windows/win32/teclandia.exe" "$drive_c/teclandia/"
+    cp "$win_build"/sound/som/*.wav "$drive_c/teclandia/som/"
+  fi
+  [[ -f $drive_c/teclandia/teclandia.exe && -f $drive_c/teclandia/som/TYPE.wav ]] ||
+    { echo "bench.sh: the program is not installed in $drive_c/teclandia" >&2; return 1; }
+  mkdir -p "$drive_c/teclandia-bench"
+  cp "$win_build"/bench/win32/*.exe "$win_build/sound/teclandia_playsound_bench.exe" \
+    "$drive_c/teclandia-bench/"
+  local bin='C:\teclandia-bench\'
+  echo "== Measuring under $(wine --version) (figures only; progress on stderr)"
+  "$python" "$root/bench/measure_windows.py" \
+    --bare-controls "${bin}teclandia_bare_controls.exe" \
+    --bare-edit "${bin}teclandia_bare_edit.exe" \
+    --probe "${bin}teclandia_bench_probe.exe" \
+    --play-bench "${bin}teclandia_playsound_bench.exe" \
+    --out "$win_build/bench-results-windows.md" "$@"
+}
+
 quick=
 fuzz_seconds=
+windows=
 measure_options=()
 while (($# > 0)); do
   case "$1" in
+  --windows) windows=1; shift ;;
+  --windows-inside) shift; windows_inside "$@"; exit ;;
   --quick) quick=1; shift ;;
   --fuzz) fuzz_seconds=120; shift ;;
   --fuzz=*) fuzz_seconds=${1#--fuzz=}; shift ;;
   --) shift; measure_options+=("$@"); break ;;
-  -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "bench.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
+
+if [[ -n $windows ]]; then
+  for tool in Xvfb xdotool parec pulseaudio dbus-daemon wine; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "bench.sh: '$tool' not found; run scripts/install-deps.sh --test --windows" >&2
+      exit 127
+    fi
+  done
+  echo "== Cross-building the Windows program (Release)"
+  JOBS=${JOBS:-2} scripts/build-windows.sh
+  if [[ -n $quick ]]; then
+    measure_options=(--start-runs 3 --key-runs 1 --fast-keys 200 --slow-keys 20
+      --play-processes 2 --play-calls 30 --sound-runs 1 --sound-keys 10 "${measure_options[@]}")
+  fi
+  size=1024x768
+  TECLANDIA_WINE_PREFIX=${TECLANDIA_BENCH_WINE_PREFIX:-$root/build/wine-bench-prefix} \
+    TECLANDIA_SOUND_SERVER=pulseaudio TECLANDIA_BENCH_SIZE=$size \
+    scripts/with-desktop.sh --size "$size" scripts/with-wine.sh \
+    "$0" --windows-inside "$root/build/windows" "${measure_options[@]}"
+  exit
+fi
 
 for tool in cmake Xvfb xdotool parec pacat dbus-daemon strace; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -45,10 +116,6 @@ for tool in cmake Xvfb xdotool parec pacat dbus-daemon strace; do
     exit 127
   fi
 done
-# The Debian interpreter: a pyenv or venv python3 earlier in PATH would do as well, but this one
-# is always there.
-python=/usr/bin/python3
-[[ -x $python ]] || python=python3
 
 echo "== Building (Release) in $build"
 mkdir -p "$build"

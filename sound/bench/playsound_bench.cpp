@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
             player.Play(cue);
         }
         returnMs.push_back((Now() - start) * 1e3);
-        std::printf("call %d %.6f\n", i, wall);
+        std::printf("call %d %.6f %.4f\n", i, wall, returnMs.back());
         std::fflush(stdout);
         std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
     }

@@ -1,0 +1,395 @@
+#!/usr/bin/env python3
+"""Measures the installed Windows program under Wine against bare Win32 programs.
+
+Run it inside scripts/with-desktop.sh and scripts/with-wine.sh with the program installed in
+that Wine prefix (scripts/bench.sh --windows does all of it): it needs DISPLAY on a private X
+server without a window manager, PULSE_SERVER on a private sound server whose only sink is
+"nullsink", and WINEPREFIX with a wineserver kept alive for the whole run. Every Windows program
+is started with `wine`, so the figures are Wine's, not those of a Windows machine.
+
+It prints figures and never fails on them: the exit code only says whether it could measure.
+"""
+
+import argparse
+import os
+import platform
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from measure import (MonitorRecorder, Program, Running, XConnection,  # noqa: E402
+                     compare_row, cpu_seconds, fmt, log, onset_latency, percentile,
+                     read_memory_kib, settle_cpu)
+
+INSTALLED = r"C:\teclandia\teclandia.exe"
+
+
+def wine_program(label, exe, args=()):
+    return Program(label, "wine", "TECLANDIA", [exe] + list(args))
+
+
+def wineserver_pid():
+    """Our run's wineserver: the one that inherited this run's session variable."""
+    session = os.environ.get("TECLANDIA_WINE_SESSION", "")
+    wanted = ("TECLANDIA_WINE_SESSION=%s" % session).encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/comm" % entry) as comm:
+                if not comm.read().startswith("wineserver"):
+                    continue
+            with open("/proc/%s/environ" % entry, "rb") as environ:
+                if wanted in environ.read().split(b"\0"):
+                    return int(entry)
+        except OSError:
+            continue
+    return None
+
+
+def probe(probe_exe, exe_name):
+    """The probe's view of a running Windows program: working set and private bytes as
+    GetProcessMemoryInfo reports them. Empty when it cannot read them."""
+    completed = subprocess.run(["wine", probe_exe, exe_name], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+    return {key: float(value) for key, value in re.findall(r"(\w+)=([\d.]+)", completed.stdout)}
+
+
+def anon_kib(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("RssAnon:"):
+                return int(line.split()[1])
+    return None
+
+
+# ---------------------------------------------------------------------------------------------
+# The measurements.
+
+def measure_start_and_memory(xconn, programs, runs, settle, probe_exe, log_dir):
+    """Exec of `wine` to the window mapped, and memory `settle` seconds after exec."""
+    keys = ("start_ms", "cpu_map_ms", "uss_kib", "rss_kib", "anon_kib", "working_set_kib",
+            "private_kib")
+    results = {program.label: {key: [] for key in keys} for program in programs}
+    for warm_up in programs:  # fills the page cache and Wine's own caches
+        Running(xconn, warm_up, log_dir).stop()
+    for run in range(runs):
+        order = programs if run % 2 == 0 else list(reversed(programs))
+        for program in order:
+            running = Running(xconn, program, log_dir)
+            time.sleep(max(0.0, running.started + settle - time.monotonic()))
+            _, rss, uss = read_memory_kib(running.pid)
+            anon = anon_kib(running.pid)
+            windows_view = probe(probe_exe, program.args[0].replace("\\", "/").split("/")[-1])
+            running.stop()
+            figures = results[program.label]
+            figures["start_ms"].append((running.mapped - running.started) * 1000.0)
+            if running.cpu_at_map_ms is not None:
+                figures["cpu_map_ms"].append(running.cpu_at_map_ms)
+            figures["uss_kib"].append(uss)
+            figures["rss_kib"].append(rss)
+            figures["anon_kib"].append(anon)
+            if "working_set_kib" in windows_view:
+                figures["working_set_kib"].append(windows_view["working_set_kib"])
+                figures["private_kib"].append(windows_view["private_kib"])
+        log("  start-up/memory run %d/%d done" % (run + 1, runs))
+    return results
+
+
+def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
+    """CPU time per key of the program's process and of the wineserver, for `keys` keys (a
+    letter and BackSpace in turn) sent by xdotool into the focused field."""
+    server = wineserver_pid()
+    results = {program.label: {"process": [], "server": []} for program in programs}
+    names = ["a", "BackSpace"] * (keys // 2) + ["a"] * (keys % 2)
+    for run in range(runs):
+        order = programs if run % 2 == 0 else list(reversed(programs))
+        for program in order:
+            running = Running(xconn, program, log_dir)
+            try:
+                running.focus()
+                time.sleep(1.0)
+                before = settle_cpu(running.pid)
+                server_before = cpu_seconds(server) if server else None
+                subprocess.run(["xdotool", "key", "--delay", str(delay_ms)] + names, check=True)
+                after = settle_cpu(running.pid)
+                server_after = cpu_seconds(server) if server else None
+            finally:
+                running.stop()
+            results[program.label]["process"].append((after - before) * 1000.0 / keys)
+            if server:
+                results[program.label]["server"].append(
+                    (server_after - server_before) * 1000.0 / keys)
+        log("  keys at delay %d ms: run %d/%d done" % (delay_ms, run + 1, runs))
+    return results
+
+
+def measure_play_return(bench_exe, cue, processes, calls, gap_ms, direct=False):
+    """Runs the PlaySound player's benchmark in `processes` fresh processes; returns the return
+    time of every request in ms, and those of each process's first ten."""
+    every, first_ten = [], []
+    for _ in range(processes):
+        args = ["wine", bench_exe, cue, str(calls), str(gap_ms)] + (["--direct"] if direct else [])
+        completed = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                   text=True, check=True)
+        values = [float(line.split()[3]) for line in completed.stdout.splitlines()
+                  if line.startswith("call ")]
+        every += values
+        first_ten += values[:10]
+    return every, first_ten
+
+
+def measure_key_to_sound(xconn, programs, runs, keys, spacing, threshold, log_dir):
+    """Per program and run: a fresh process, its first key as soon as its window is mapped and
+    focused, then from one second after that key `keys` keys `spacing` apart; all in one
+    recording of the sink's monitor. Returns per program the first keys' delays to sound, the
+    later keys' delays, and how many of the later keys were never heard."""
+    recorder = MonitorRecorder()
+    sent = {program.label: [] for program in programs}  # per run: (first key, [later keys])
+    try:
+        recorder.wait_for_data()
+        for run in range(runs):
+            order = programs if run % 2 == 0 else list(reversed(programs))
+            for program in order:
+                running = Running(xconn, program, log_dir)
+                try:
+                    running.focus()
+                    codes = [xconn.keycode("a"), xconn.keycode("BackSpace")]
+                    first = xconn.key_tap(codes[0])
+                    time.sleep(max(0.0, first + 1.0 - time.monotonic()))
+                    later = []
+                    for index in range(keys):
+                        at = xconn.key_tap(codes[(index + 1) % 2])
+                        later.append(at)
+                        time.sleep(max(0.0, at + spacing - time.monotonic()))
+                    time.sleep(0.5)
+                finally:
+                    running.stop()
+                sent[program.label].append((first, later))
+            log("  key to sound run %d/%d done" % (run + 1, runs))
+    finally:
+        samples = recorder.stop()
+    results = {}
+    lead = min(0.05, spacing / 3)
+    for label, per_run in sent.items():
+        first_ms, later_ms, lost = [], [], 0
+        for first, later in per_run:
+            # The first request of a process opens the sound device: give it up to a second.
+            value = onset_latency(samples, recorder.sample0_near(first), first, 0.0, 0.95,
+                                  threshold)
+            first_ms.append(value)
+            for at in later:
+                value = onset_latency(samples, recorder.sample0_near(at), at, lead,
+                                      spacing * 0.9, threshold)
+                if value is None:
+                    lost += 1
+                else:
+                    later_ms.append(value)
+        results[label] = {"first_ms": first_ms, "later_ms": later_ms, "lost": lost,
+                          "later_keys": keys * len(per_run)}
+    return results
+
+
+# ---------------------------------------------------------------------------------------------
+# Report.
+
+def machine_description():
+    cpu = "unknown"
+    with open("/proc/cpuinfo") as cpuinfo:
+        for line in cpuinfo:
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    with open("/proc/meminfo") as meminfo:
+        memory = next(("%.1f GiB" % (int(line.split()[1]) / 1024 / 1024)
+                       for line in meminfo if line.startswith("MemTotal:")), "unknown")
+    try:
+        debian = open("/etc/debian_version").read().strip()
+    except OSError:
+        debian = "unknown"
+    wine = subprocess.run(["wine", "--version"], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True).stdout.strip()
+    return [
+        ("CPU", "%s, %d cores" % (cpu, os.cpu_count() or 0)),
+        ("Memory", memory),
+        ("System", "Debian %s, Linux %s" % (debian, platform.release())),
+        ("Wine", wine or "unknown"),
+        ("Display", "Xvfb %s, no window manager; PulseAudio null sink at 48000 Hz through "
+         "Wine's pulse driver" % os.environ.get("TECLANDIA_BENCH_SIZE", "")),
+    ]
+
+
+def median_or_none(values):
+    values = [value for value in values if value is not None]
+    return statistics.median(values) if values else None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--bare-controls", required=True,
+                        help="the bare window with the main window's controls (Windows path)")
+    parser.add_argument("--bare-edit", required=True,
+                        help="the bare subclassed EDIT (Windows path)")
+    parser.add_argument("--probe", required=True, help="teclandia_bench_probe.exe")
+    parser.add_argument("--play-bench", required=True, help="teclandia_playsound_bench.exe")
+    parser.add_argument("--cue", default=r"C:\teclandia\som\TYPE.wav",
+                        help="the installed TYPE.wav (Windows path)")
+    parser.add_argument("--out", required=True, help="markdown file for the results")
+    parser.add_argument("--log-dir", default=os.environ.get("TECLANDIA_SESSION", "/tmp"))
+    parser.add_argument("--start-runs", type=int, default=10)
+    parser.add_argument("--settle", type=float, default=2.0,
+                        help="seconds after exec at which memory is read")
+    parser.add_argument("--key-runs", type=int, default=3)
+    parser.add_argument("--fast-keys", type=int, default=1000)
+    parser.add_argument("--slow-keys", type=int, default=200)
+    parser.add_argument("--play-processes", type=int, default=5)
+    parser.add_argument("--play-calls", type=int, default=100)
+    parser.add_argument("--play-gap", type=int, default=100, help="ms between requests")
+    parser.add_argument("--sound-runs", type=int, default=4)
+    parser.add_argument("--sound-keys", type=int, default=40)
+    parser.add_argument("--sound-spacing", type=float, default=0.15)
+    parser.add_argument("--threshold", type=int, default=200,
+                        help="sample level (of 32767) that counts as sound")
+    parser.add_argument("--only", default="start,keys,play,sound",
+                        help="comma-separated subset of start,keys,play,sound")
+    args = parser.parse_args()
+    only = set(args.only.split(","))
+
+    xconn = XConnection()
+    program = wine_program("teclandia", INSTALLED)
+    bare_controls = wine_program("bare window with the same controls", args.bare_controls)
+    bare_edit = wine_program("bare subclassed EDIT", args.bare_edit)
+    bare_sound = wine_program("bare EDIT calling PlaySound", args.bare_edit,
+                              ["--sound", args.cue])
+    load_before = os.getloadavg()
+    began = time.monotonic()
+    rows, details = [], []
+
+    if "start" in only:
+        log("start-up and memory: %d interleaved runs each" % args.start_runs)
+        start = measure_start_and_memory(xconn, [program, bare_controls], args.start_runs,
+                                         args.settle, args.probe, args.log_dir)
+        p, c = start[program.label], start[bare_controls.label]
+        settle = args.settle
+        rows += [
+            compare_row("Start-up, exec of wine to window mapped (median of %d), ms"
+                        % args.start_runs, p["start_ms"], c["start_ms"], 1, "<= 1.2 x"),
+            compare_row("Start-up, CPU time of the process's threads until mapped, ms",
+                        p["cpu_map_ms"], c["cpu_map_ms"], 1, "-"),
+            compare_row("Memory, private pages of the Wine process (USS) %.0f s after exec, KiB"
+                        % settle, p["uss_kib"], c["uss_kib"], 0, "<= 1.2 x"),
+            compare_row("Memory, anonymous resident pages (RssAnon), KiB, for reference",
+                        p["anon_kib"], c["anon_kib"], 0, "-"),
+            compare_row("Memory, working set as GetProcessMemoryInfo reports it, KiB, "
+                        "for reference", p["working_set_kib"] or [0], c["working_set_kib"] or [0],
+                        0, "-"),
+        ]
+        for label, figures in ((program.label, p), (bare_controls.label, c)):
+            for key in ("start_ms", "cpu_map_ms", "uss_kib", "private_kib"):
+                details.append(("%s, %s" % (key, label), figures[key]))
+
+    if "keys" in only:
+        for keys, delay, pace in ((args.fast_keys, 0, "full speed"),
+                                  (args.slow_keys, 100, "10 keys/s")):
+            log("key handling at %s: %d keys, %d runs each" % (pace, keys, args.key_runs))
+            cpu = measure_key_cpu(xconn, [program, bare_edit, bare_sound], args.key_runs, keys,
+                                  delay, args.log_dir)
+            p, e, s = cpu[program.label], cpu[bare_edit.label], cpu[bare_sound.label]
+            rows.append(compare_row("CPU per key of the process, %d keys at %s (median of %d), "
+                                    "ms" % (keys, pace, args.key_runs), p["process"],
+                                    e["process"], 3, "-"))
+            rows.append(compare_row("the same against the bare EDIT calling PlaySound on each "
+                                    "key, ms", p["process"], s["process"], 3, "-"))
+            if p["server"] and e["server"]:
+                rows.append(compare_row("CPU per key of the wineserver, %s, ms" % pace,
+                                        p["server"], e["server"], 3, "-"))
+            for label, figures in cpu.items():
+                details.append(("CPU ms/key at %s, %s" % (pace, label), figures["process"]))
+                details.append(("wineserver CPU ms/key at %s, %s" % (pace, label),
+                                figures["server"]))
+
+    if "play" in only:
+        log("sound request return time: %d processes x %d requests, %d ms apart"
+            % (args.play_processes, args.play_calls, args.play_gap))
+        every, first_ten = measure_play_return(args.play_bench, args.cue, args.play_processes,
+                                               args.play_calls, args.play_gap)
+        direct, _ = measure_play_return(args.play_bench, args.cue,
+                                                   max(1, args.play_processes // 2),
+                                                   args.play_calls // 2, args.play_gap,
+                                                   direct=True)
+        us = lambda values, fraction: percentile(values, fraction) * 1000.0
+        rows += [
+            ("Sound request's return time on the calling thread, p50 / p99, us (%d requests in "
+             "%d processes)" % (len(every), args.play_processes),
+             "%s / %s" % (fmt(us(every, 0.5)), fmt(us(every, 0.99))), "-", "-", "p99 < 100"),
+            ("the same, each process's first ten requests, p50 / p99 / max, us",
+             "%s / %s / %s" % (fmt(us(first_ten, 0.5)), fmt(us(first_ten, 0.99)),
+                               fmt(max(first_ten) * 1000.0)), "-", "-", "p99 < 100"),
+            ("PlaySound called on the calling thread instead, p50 / p99 / max, us, for "
+             "reference", "%s / %s / %s" % (fmt(us(direct, 0.5)), fmt(us(direct, 0.99)),
+                                            fmt(max(direct) * 1000.0)), "-", "-", "-"),
+        ]
+        details.append(("return ms, all requests", [round(v, 4) for v in every]))
+        details.append(("return ms, PlaySound on the caller", [round(v, 4) for v in direct]))
+
+    if "sound" in only:
+        log("key to sound: %d runs per program, %d keys each after the first second"
+            % (args.sound_runs, args.sound_keys))
+        sound = measure_key_to_sound(xconn, [program, bare_sound], args.sound_runs,
+                                     args.sound_keys, args.sound_spacing, args.threshold,
+                                     args.log_dir)
+        p, b = sound[program.label], sound[bare_sound.label]
+        heard = lambda values: [value for value in values if value is not None]
+        rows.append(compare_row("First key of a process to its sound at the sink, ms (median of "
+                                "%d; heard %d and %d)" % (args.sound_runs,
+                                                          len(heard(p["first_ms"])),
+                                                          len(heard(b["first_ms"]))),
+                                heard(p["first_ms"]) or [0], heard(b["first_ms"]) or [0], 1,
+                                "-"))
+        for label, fraction in (("p50", 0.5), ("p95", 0.95)):
+            p_value = percentile(p["later_ms"], fraction) if p["later_ms"] else None
+            b_value = percentile(b["later_ms"], fraction) if b["later_ms"] else None
+            difference = ("+%.2f ms" % (p_value - b_value)
+                          if p_value is not None and b_value is not None else "n/a")
+            rows.append(("Key to sound at the sink after the first second, %s, ms" % label,
+                         fmt(p_value, 2), fmt(b_value, 2), difference, "-"))
+        rows.append(("Clicks lost after the first second (keys never heard)",
+                     "%d of %d" % (p["lost"], p["later_keys"]),
+                     "%d of %d" % (b["lost"], b["later_keys"]), "-", "none"))
+        for label, figures in ((program.label, p), (bare_sound.label, b)):
+            details.append(("first key to sound ms, %s" % label, figures["first_ms"]))
+            details.append(("key to sound ms, %s" % label,
+                            [round(v, 2) for v in figures["later_ms"]]))
+
+    load_after = os.getloadavg()
+    minutes = (time.monotonic() - began) / 60
+    header = ("Figure", "TECLANDIA", "Baseline", "Ratio", "Goal")
+    table = [header, ("---",) * 5] + rows
+    out = ["# TECLANDIA benchmarks on Windows under Wine", ""]
+    out += ["- %s: %s" % (name, value) for name, value in machine_description()]
+    out.append("- Load average before/after: %.2f / %.2f; measuring took %.1f min"
+               % (load_before[0], load_after[0], minutes))
+    out += ["", "The program installed in C:\\teclandia\\ of a private Wine prefix, started with "
+            "`wine` on a wineserver kept running. Baselines, built by the project (bench/win32/): "
+            "a bare Win32 window of the same size and caption with the same kinds and numbers "
+            "of controls (five EDITs, an editable combo box of 52 entries, the labels, two "
+            "buttons, a status bar) for start-up and memory; a bare subclassed EDIT for key "
+            "handling; the same EDIT calling PlaySound on the same file on every key for key to "
+            "sound. CPU from /proc (all threads of the Wine process); keys by xdotool, and for "
+            "the sound timing by XTest, timestamped just before the press.", ""]
+    out += ["| " + " | ".join(str(cell) for cell in row) + " |" for row in table]
+    out += ["", "## Raw values", ""]
+    out += ["- %s: %s" % (name, ", ".join(fmt(v, 3) if isinstance(v, float) else str(v)
+                                          for v in values)) for name, values in details]
+    text = "\n".join(out) + "\n"
+    with open(args.out, "w") as md:
+        md.write(text)
+    print()
+    print(text)
+
+
+if __name__ == "__main__":
+    main()
