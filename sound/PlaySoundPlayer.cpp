@@ -47,8 +47,29 @@ std::optional<std::wstring> PlaySoundPath(std::string_view path) {
     return wide;
 }
 
+namespace {
+
+using TPlaySoundW = BOOL(WINAPI*)(LPCWSTR, HMODULE, DWORD);
+
+// winmm is loaded by the first request, on the worker, not linked: loading it and the audio
+// compression manager it starts costs every start-up (and some 360 KiB) under Wine, whether or
+// not a key is ever typed. Only from the system folder, never a winmm.dll beside the program.
+TPlaySoundW LoadPlaySound() {
+    static const TPlaySoundW play = [] {
+        HMODULE winmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return winmm ? reinterpret_cast<TPlaySoundW>(
+                           reinterpret_cast<void (*)()>(GetProcAddress(winmm, "PlaySoundW")))
+                     : nullptr;
+    }();
+    return play;
+}
+
+} // namespace
+
 void PlayFileAsync(const wchar_t* path) {
-    PlaySoundW(path, nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+    if (const TPlaySoundW play = LoadPlaySound()) {
+        play(path, nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+    }
 }
 
 struct TPlaySoundPlayer::TWorker {
@@ -80,6 +101,9 @@ struct TPlaySoundPlayer::TWorker {
                 std::memcpy(path.data(), Path.data(), length);
                 Pending = false;
             }
+            // Play's wake-up may have given this thread the window thread's core: hand it back
+            // before the long call, or Play would return only once PlaySound lets go of it.
+            SwitchToThread();
             if (const auto wide = PlaySoundPath(std::string_view(path.data(), length))) {
                 PlayFile(wide->c_str());
             }

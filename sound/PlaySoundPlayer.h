@@ -35,6 +35,7 @@ private:
 };
 
 // The call the player makes: PlaySoundW(path, nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT).
+// The first call loads winmm from the system folder; without it, nothing plays.
 void PlayFileAsync(const wchar_t* path);
 
 // A request's UTF-8 path as PlaySoundW takes it. Nothing for a path that is not UTF-8, holds a

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace {
 
@@ -68,6 +69,15 @@ protected:
 };
 
 } // namespace
+
+// winmm, and the audio compression manager it starts, cost every start-up under Wine: the player
+// loads it with the first request, and a program that never plays never loads it.
+TEST(PlaySoundPlayerLoading, WinmmIsLoadedByTheFirstRequestOnly) {
+    ASSERT_EQ(GetModuleHandleW(L"winmm.dll"), nullptr)
+        << "winmm was loaded when the program started: linked instead of loaded on demand";
+    PlayFileAsync(L"C:\\no-such-folder\\TYPE.wav");
+    EXPECT_NE(GetModuleHandleW(L"winmm.dll"), nullptr) << "a request did not load winmm";
+}
 
 TEST_F(PlaySoundPlayerTest, PlayReturnsWhileTheWorkerIsInsidePlaySound) {
     TPlaySoundPlayer player(PlayThroughStandIn);
