@@ -279,16 +279,20 @@ def main():
                         % args.start_runs, p["start_ms"], c["start_ms"], 1, "<= 1.2 x"),
             compare_row("Start-up, CPU time of the process's threads until mapped, ms",
                         p["cpu_map_ms"], c["cpu_map_ms"], 1, "-"),
-            compare_row("Memory, private pages of the Wine process (USS) %.0f s after exec, KiB"
-                        % settle, p["uss_kib"], c["uss_kib"], 0, "<= 1.2 x"),
-            compare_row("Memory, anonymous resident pages (RssAnon), KiB, for reference",
-                        p["anon_kib"], c["anon_kib"], 0, "-"),
+            # Wine 8 reports PrivateUsage as 0; the process's own anonymous pages are what
+            # Windows counts as private bytes, and unlike USS they do not move with whatever
+            # else maps the same DLL files.
+            compare_row("Memory, private (anonymous) pages of the Wine process, RssAnon, "
+                        "%.0f s after exec, KiB" % settle, p["anon_kib"], c["anon_kib"], 0,
+                        "<= 1.2 x"),
+            compare_row("Memory, USS (private pages, file-backed too), KiB, for reference",
+                        p["uss_kib"], c["uss_kib"], 0, "-"),
             compare_row("Memory, working set as GetProcessMemoryInfo reports it, KiB, "
                         "for reference", p["working_set_kib"] or [0], c["working_set_kib"] or [0],
                         0, "-"),
         ]
         for label, figures in ((program.label, p), (bare_controls.label, c)):
-            for key in ("start_ms", "cpu_map_ms", "uss_kib", "private_kib"):
+            for key in ("start_ms", "cpu_map_ms", "anon_kib", "uss_kib", "private_kib"):
                 details.append(("%s, %s" % (key, label), figures[key]))
 
     if "keys" in only:
