@@ -13,8 +13,8 @@
 # figures and never fails because of them. Takes about 6-8 minutes on two cores.
 #
 # With --windows it measures the Windows program under Wine instead (bench/measure_windows.py):
-# it cross-builds it (scripts/build-windows.sh), installs it into a private Wine prefix
-# (build/wine-bench-prefix) with its installer, and measures it there against bare Win32
+# it cross-builds it and its installer (scripts/build-windows.sh), installs it silently into a new
+# private Wine prefix (build/wine-bench-prefix), and measures it there against bare Win32
 # programs (bench/win32/): start-up and memory, CPU per key, the sound request's return time and
 # key to sound at the null sink. Results also go to build/windows/bench-results-windows.md.
 # Takes about 8 minutes.
@@ -39,26 +39,17 @@ stage=$build/stage
 python=/usr/bin/python3
 [[ -x $python ]] || python=python3
 
-# Inside the private desktop and Wine prefix: installs the program and the baselines, then
-# measures. Arguments: the Windows build folder, then the measuring options.
+# Inside the private desktop and a new Wine prefix: installs the program with its installer and
+# copies the baselines, then measures. Arguments: the Windows build folder, the installer, then
+# the measuring options.
 windows_inside() {
-  local win_build=$1
-  shift
+  local win_build=$1 setup=$2
+  shift 2
   local drive_c=$WINEPREFIX/drive_c
-  local setup
-  setup=$(find "$win_build" -maxdepth 1 -name 'teclandia-*-setup.exe' -print -quit)
-  if [[ -n $setup ]]; then
-    echo "== Installing $(basename "$setup") silently"
-    wine "$setup" /S
-  else
-    # A tree without the installer: the same files in the same places, copied.
-    echo "== No installer in $win_build: copying the program and its sounds to C:\\teclandia"
-    mkdir -p "$drive_c/teclandia/som"
-    cp "$win_build/windows/win32/teclandia.exe" "$drive_c/teclandia/"
-    cp "$win_build"/sound/som/*.wav "$drive_c/teclandia/som/"
-  fi
+  echo "== Installing $(basename "$setup") silently into a new Wine prefix"
+  wine "$setup" /S
   [[ -f $drive_c/teclandia/teclandia.exe && -f $drive_c/teclandia/som/TYPE.wav ]] ||
-    { echo "bench.sh: the program is not installed in $drive_c/teclandia" >&2; return 1; }
+    { echo "bench.sh: the installer did not install the program in $drive_c/teclandia" >&2; return 1; }
   mkdir -p "$drive_c/teclandia-bench"
   cp "$win_build"/bench/win32/*.exe "$win_build/sound/teclandia_playsound_bench.exe" \
     "$drive_c/teclandia-bench/"
@@ -96,8 +87,8 @@ if [[ -n $windows ]]; then
       exit 127
     fi
   done
-  echo "== Cross-building the Windows program (Release)"
-  JOBS=${JOBS:-2} scripts/build-windows.sh
+  echo "== Cross-building the Windows program and its installer (Release)"
+  setup=$(JOBS=${JOBS:-2} scripts/build-windows.sh | tee /dev/stderr | tail -n 1)
   if [[ -n $quick ]]; then
     measure_options=(--start-runs 3 --key-runs 1 --fast-keys 200 --slow-keys 20
       --play-processes 2 --play-calls 30 --sound-runs 1 --sound-keys 10 "${measure_options[@]}")
@@ -105,8 +96,8 @@ if [[ -n $windows ]]; then
   size=1024x768
   TECLANDIA_WINE_PREFIX=${TECLANDIA_BENCH_WINE_PREFIX:-$root/build/wine-bench-prefix} \
     TECLANDIA_SOUND_SERVER=pulseaudio TECLANDIA_BENCH_SIZE=$size \
-    scripts/with-desktop.sh --size "$size" scripts/with-wine.sh \
-    "$0" --windows-inside "$root/build/windows" "${measure_options[@]}"
+    scripts/with-desktop.sh --size "$size" scripts/with-wine.sh --fresh \
+    "$0" --windows-inside "$root/build/windows" "$setup" "${measure_options[@]}"
   exit
 fi
 
