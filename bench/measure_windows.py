@@ -173,7 +173,8 @@ def measure_key_to_sound(xconn, programs, runs, keys, spacing, threshold, log_di
     finally:
         samples = recorder.stop()
     results = {}
-    lead = min(0.05, spacing / 3)
+    # Wine takes 20-90 ms to a sound: a longer lead would take the previous key's sound.
+    lead = 0.01
     for label, per_run in sent.items():
         first_ms, later_ms, lost = [], [], 0
         for first, later in per_run:
