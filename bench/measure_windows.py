@@ -75,12 +75,7 @@ def measure_start_and_memory(xconn, programs, runs, settle, probe_exe, log_dir):
             "private_kib")
     results = {program.label: {key: [] for key in keys} for program in programs}
     for warm_up in programs:  # fills the page cache and Wine's own caches
-        try:
-            Running(xconn, warm_up, log_dir).stop()
-        except RuntimeError as error:
-            # Once, the first window of a new prefix never came; the second start did.
-            log("  warm-up: %s; starting it again" % error)
-            Running(xconn, warm_up, log_dir).stop()
+        Running(xconn, warm_up, log_dir).stop()
     for run in range(runs):
         order = programs if run % 2 == 0 else list(reversed(programs))
         for program in order:

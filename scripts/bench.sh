@@ -94,9 +94,12 @@ if [[ -n $windows ]]; then
       --play-processes 2 --play-calls 30 --sound-runs 1 --sound-keys 10 "${measure_options[@]}")
   fi
   size=1024x768
-  TECLANDIA_WINE_PREFIX=${TECLANDIA_BENCH_WINE_PREFIX:-$root/build/wine-bench-prefix} \
-    TECLANDIA_SOUND_SERVER=pulseaudio TECLANDIA_BENCH_SIZE=$size \
-    scripts/with-desktop.sh --size "$size" scripts/with-wine.sh --fresh \
+  export TECLANDIA_WINE_PREFIX=${TECLANDIA_BENCH_WINE_PREFIX:-$root/build/wine-bench-prefix}
+  # The new prefix is made in a run of its own: made inside the desktop, Wine's desktop process
+  # started while making it (without a display) could stay and leave the program no display.
+  scripts/with-wine.sh --fresh true
+  TECLANDIA_SOUND_SERVER=pulseaudio TECLANDIA_BENCH_SIZE=$size \
+    scripts/with-desktop.sh --size "$size" scripts/with-wine.sh \
     "$0" --windows-inside "$root/build/windows" "$setup" "${measure_options[@]}"
   exit
 fi
