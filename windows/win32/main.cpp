@@ -5,6 +5,8 @@
 #include "Win32Platform.h"
 #include "teclandiaU.h"
 
+#include <optional>
+
 // The common controls header needs windows.h before it.
 // clang-format off
 #include <windows.h>
@@ -27,8 +29,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         // Created first, so closing it ends the program.
         TForm1 Form1(instance);
         Form1.SetEndsApplication(true);
-        TForm2 Form2(instance, Form1.Handle());
-        Form1.SetInfoWindow(&Form2);
+        // Made at the first click on "Informações" (as on Linux), and destroyed before the
+        // window that owns it.
+        std::optional<TForm2> Form2;
+        Form1.SetInfoWindowMaker([&]() -> TForm2* {
+            Form2.emplace(instance, Form1.Handle());
+            return &*Form2;
+        });
         Form1.ShowCentred();
         exitCode = RunMessageLoop();
     }

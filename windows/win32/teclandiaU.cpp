@@ -295,6 +295,9 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     HWND previous = GetFocus();
+    if (!Form2 && MakeInfoWindow) {
+        Form2 = MakeInfoWindow();
+    }
     if (Form2) {
         Form2->ShowModal();
     }

@@ -8,6 +8,7 @@
 #include "Exercise.h"
 #include "Win32Form.h"
 
+#include <functional>
 #include <string>
 
 class TForm2;
@@ -20,6 +21,9 @@ public:
 
     // The information window that "Informações" opens; the application owns it.
     void SetInfoWindow(TForm2* form) { Form2 = form; }
+    // Or what makes it at the first click, so that starting does not pay for a window that may
+    // never be opened.
+    void SetInfoWindowMaker(std::function<TForm2*()> maker) { MakeInfoWindow = std::move(maker); }
     // Whether destroying this window ends the message loop (the program's main window does).
     void SetEndsApplication(bool ends) { EndsApplication = ends; }
 
@@ -90,6 +94,7 @@ private:
     HWND Label3 = nullptr;
 
     TForm2* Form2 = nullptr;
+    std::function<TForm2*()> MakeInfoWindow;
     // Where the focus was when the window lost the activation: a control, the window itself, or
     // nothing yet.
     HWND FocusWhenInactive = nullptr;
