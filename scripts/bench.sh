@@ -23,7 +23,8 @@
 #
 #   --windows   the Windows program under Wine, as above
 #   --quick     fewer runs and keys, for a check of the script itself (about 1.5 minutes)
-#   --fuzz      afterwards run scripts/fuzz.sh (120 s per target unless SECONDS is given)
+#   --fuzz      afterwards run scripts/fuzz.sh (120 s per target unless SECONDS is given; not
+#               with --windows)
 #   MEASURE-OPTIONS go to bench/measure.py or bench/measure_windows.py (see their --help),
 #               e.g. --start-runs 20
 #
@@ -75,7 +76,7 @@ while (($# > 0)); do
   --fuzz) fuzz_seconds=120; shift ;;
   --fuzz=*) fuzz_seconds=${1#--fuzz=}; shift ;;
   --) shift; measure_options+=("$@"); break ;;
-  -h | --help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,31p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "bench.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
   esac
 done

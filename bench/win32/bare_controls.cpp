@@ -3,10 +3,13 @@
 // the labels, two buttons and a status bar, written the way any Win32 program would, with no
 // icon, no sound and nothing of the program's own. What TECLANDIA costs beyond this is its own.
 
+#include <string>
+
+// The common controls header needs windows.h before it.
+// clang-format off
 #include <windows.h>
 #include <commctrl.h>
-
-#include <string>
+// clang-format on
 
 namespace {
 
@@ -54,10 +57,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    HWND window = CreateWindowExW(
-        0, windowClass.lpszClassName, L"TECLANDIA", style,
-        (GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
-        width, height, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"TECLANDIA", style,
+                                  (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                                  (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
+                                  nullptr, nullptr, instance, nullptr);
 
     HFONT windowFont = Font(11, false, L"MS Sans Serif");
     HFONT arial16 = Font(16, false, L"Arial");
@@ -65,8 +68,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     HFONT arial13 = Font(13, false, L"Arial");
     HFONT windowFace13 = Font(13, false, L"MS Sans Serif");
 
-    HWND combo = Child(window, L"COMBOBOX", L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL |
-                       CBS_DROPDOWN | CBS_AUTOHSCROLL, 16, 24, 60, 21 + 8 * 11 + 4, windowFont);
+    HWND combo = Child(window, L"COMBOBOX", L"",
+                       WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 16,
+                       24, 60, 21 + 8 * 11 + 4, windowFont);
     for (int lesson = 1; lesson <= 52; ++lesson) {
         const std::wstring entry = L"Aula " + std::to_wstring(lesson);
         SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
@@ -74,8 +78,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     SetWindowTextW(combo, L"Aulas");
 
     const DWORD label = SS_LEFTNOWORDWRAP | SS_NOPREFIX;
-    Child(window, L"STATIC", L"CLICK NO BOTÃO AO LADO PARA ESCOLHER A AULA", WS_VISIBLE | label,
-          96, 24, 409, 18, arial16Bold);
+    Child(window, L"STATIC", L"CLICK NO BOTÃO AO LADO PARA ESCOLHER A AULA", WS_VISIBLE | label, 96,
+          24, 409, 18, arial16Bold);
     HWND first = nullptr;
     for (int line = 0; line < 5; ++line) {
         HWND field = Child(window, L"EDIT", L"", WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL,
@@ -93,8 +97,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
           windowFont);
     Child(window, L"BUTTON", L"Informações", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 536, 280, 97,
           41, windowFont);
-    HWND status = Child(window, STATUSCLASSNAMEW, L"", WS_VISIBLE | CCS_NOPARENTALIGN |
-                        CCS_NORESIZE | CCS_NODIVIDER, 0, 349, 649, 25, nullptr);
+    HWND status = Child(window, STATUSCLASSNAMEW, L"",
+                        WS_VISIBLE | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, 0, 349, 649,
+                        25, nullptr);
     int edges[2] = {120, -1};
     SendMessageW(status, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
     SendMessageW(status, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L"TECLANDIA 1.0"));

@@ -5,12 +5,15 @@
 //
 //   teclandia_bare_edit.exe [--sound FILE]
 
+#include <cwchar>
+#include <string>
+
+// The common controls and multimedia headers need windows.h before them.
+// clang-format off
 #include <windows.h>
 #include <commctrl.h>
 #include <mmsystem.h>
-
-#include <cwchar>
-#include <string>
+// clang-format on
 
 namespace {
 
@@ -62,10 +65,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    HWND window = CreateWindowExW(
-        0, windowClass.lpszClassName, L"TECLANDIA", style,
-        (GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
-        width, height, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"TECLANDIA", style,
+                                  (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                                  (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
+                                  nullptr, nullptr, instance, nullptr);
     HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                              DEFAULT_PITCH | FF_SWISS, L"Arial");

@@ -7,12 +7,15 @@
 // Prints one line "pid=N private_kib=N working_set_kib=N peak_working_set_kib=N cpu_ms=N.N"
 // and returns 0, or returns 1 when no such process runs or it cannot be read.
 
+#include <cstdio>
+#include <cwchar>
+
+// The process status and tool help headers need windows.h before them.
+// clang-format off
 #include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
-
-#include <cstdio>
-#include <cwchar>
+// clang-format on
 
 namespace {
 

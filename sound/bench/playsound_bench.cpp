@@ -1,8 +1,8 @@
 // The PlaySound player under Wine: how long Play keeps the caller, first requests included, and
 // the wall-clock moment of each request, for sound/bench/playsound_latency.py to match against
 // what reaches the sound server's sink. Each request prints "call N UNIX-TIME RETURN-MS"
-// (bench/measure_windows.py reads the return times). With --direct it calls PlaySound on the caller's thread
-// instead, as a program without the worker would.
+// (bench/measure_windows.py reads the return times). With --direct it calls PlaySound on the
+// caller's thread instead, as a program without the worker would.
 //
 //   teclandia_playsound_bench.exe CUE.wav [COUNT [GAP_MS]] [--direct]
 
@@ -30,8 +30,8 @@ double Now() {
 double UnixTime() {
     FILETIME now;
     GetSystemTimePreciseAsFileTime(&now);
-    const unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) |
-                                     now.dwLowDateTime;
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     return static_cast<double>(ticks) / 1e7 - 11644473600.0;
 }
 
