@@ -357,7 +357,7 @@ def main():
         for label, fraction in (("p50", 0.5), ("p95", 0.95)):
             p_value = percentile(p["later_ms"], fraction) if p["later_ms"] else None
             b_value = percentile(b["later_ms"], fraction) if b["later_ms"] else None
-            difference = ("+%.2f ms" % (p_value - b_value)
+            difference = ("%+.2f ms" % (p_value - b_value)
                           if p_value is not None and b_value is not None else "n/a")
             rows.append(("Key to sound at the sink after the first second, %s, ms" % label,
                          fmt(p_value, 2), fmt(b_value, 2), difference, "-"))
