@@ -187,6 +187,27 @@ class A11y:
             return None, None, False
         return elapsed.name, rate.name, elapsed.showing and rate.showing
 
+    def _lesson_list(self):
+        lst = [c for c in self.combo().children() if c.role == "list"]
+        return lst[0] if lst and "showing" in lst[0].states else None
+
+    def lesson_list_extents(self):
+        """The open lesson list's place on the screen (x, y, width, height), or None."""
+        lst = self._lesson_list()
+        return lst.extents() if lst is not None else None
+
+    def lesson_entry_extents(self, number):
+        """Where lesson number's entry lies in the open list, or None while it is not wholly in
+        view."""
+        lst = self._lesson_list()
+        if lst is None:
+            return None
+        item = [c for c in lst.children() if c.name == str(number)][0]
+        x, y, w, h = item.extents()
+        if not w or y < lst.extents()[1] or y + h > lst.extents()[1] + lst.extents()[3]:
+            return None
+        return x, y, w, h
+
     def result_captions_showing(self):
         main = self.main()
         caps = [main.find("label", "TEMPO:"), main.find("label", "TOQUES POR SEGUNDO")]

@@ -31,7 +31,7 @@ class ProgramCase(unittest.TestCase):
     def _attach(self, program):
         """Makes a ready program the one the test drives, with its window focused."""
         self.program = program
-        self.a = program.a11y
+        self.a = program.view
         self.wid = program.wid
         d.focus_window(self.wid)
 
@@ -52,20 +52,17 @@ class ProgramCase(unittest.TestCase):
     def pick_lesson_by_mouse(self, number):
         """Opens the selector's list with the mouse and clicks the lesson's entry."""
         d.click(self.wid, 68, 34)
-        combo = self.a.combo()
-        lst = [c for c in combo.children() if c.role == "list"][0]
-        d.wait_until(lambda: "showing" in lst.states, 5, message="the open lesson list")
-        item = [c for c in lst.children() if c.name == str(number)][0]
-        if not item.extents()[2]:
+        d.wait_until(self.a.lesson_list_extents, 5, message="the open lesson list")
+        # Scroll the list with the wheel until the entry is in view.
+        for _ in range(20):
+            entry = self.a.lesson_entry_extents(number)
+            if entry is not None:
+                break
+            lx, ly, _, _ = self.a.lesson_list_extents()
+            d.xdotool("mousemove", lx + 5, ly + 5, "click", 5)
+        else:
             raise AssertionError("entry %d is not on show in the list" % number)
-        x, y, w, h = item.extents()
-        if y + h > lst.extents()[1] + lst.extents()[3]:
-            # Scroll the list with the wheel until the entry is in view.
-            for _ in range(20):
-                d.xdotool("mousemove", lst.extents()[0] + 5, lst.extents()[1] + 5, "click", 5)
-                x, y, w, h = item.extents()
-                if y + h <= lst.extents()[1] + lst.extents()[3]:
-                    break
+        x, y, w, h = entry
         d.xdotool("mousemove", x + w // 2, y + h // 2, "click", 1)
         self.wait_lesson(number)
 
