@@ -74,6 +74,18 @@ class ProgramCase(unittest.TestCase):
         F4, the other key that opens it, is used there."""
         d.key("Tab", "Tab", "Tab")
         self.a.wait_focus("combo box", "Aulas")
+        if d.windows_program():
+            # The Windows selector reports each entry an arrow key moves to as a change, even in
+            # its open list: every Down starts that lesson and sends the focus to field 1, and
+            # Tab brings it back to the selector for the next step.
+            for entry in range(1, number):
+                d.key("Down")
+                self.a.wait_focus("text", "Linha 1")
+                d.key("Tab", "Tab", "Tab")
+                self.a.wait_focus("combo box", str(entry))
+            d.key("Down")
+            self.wait_lesson(number)
+            return
         d.key("F4" if d.wayland_session() and not d.native_wayland() else "alt+Down")
         d.key(*(["Down"] * (number - 1)), delay=20)
         d.key("Return")
@@ -85,6 +97,21 @@ class ProgramCase(unittest.TestCase):
                      message=lambda: "lesson %d's line (now %r)" % (number, self.a.model_line()))
         self.assertEqual(self.a.status_message(), hint)
         self.a.wait_focus("text", "Linha 1")
+
+    def warm_up_sound(self):
+        """Under Wine the sound device opens on the program's first sound request, which then
+        takes up to a second, and requests made meanwhile are lost or come late: a scenario that
+        counts clicks from its first keys has the device opened first, by a key and a Backspace
+        in the focused empty field (which leave it empty, as it was). Nothing to do for the Linux
+        program, which loads its sound library as it starts."""
+        if not d.windows_program():
+            return
+        for _ in range(5):
+            t = time.monotonic()
+            d.key("x", "BackSpace")
+            if self.wait_quiet(t, quiet=0.8):
+                return
+        raise AssertionError("no click was heard in five tries")
 
     def click_field(self, n):
         d.click(self.wid, *d.FIELD_AT[n])
