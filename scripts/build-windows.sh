@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows program (Release) with mingw-w64 into build/windows/ and prints the
-# path of teclandia.exe as its last line. Installs what it needs first.
+# Cross-builds the Windows program (Release) with mingw-w64 into build/windows/, with its
+# installer build/windows/teclandia-<version>-setup.exe (NSIS), and prints the path of
+# teclandia.exe and then, as its last line, the installer's. Installs what it needs first.
 #   scripts/build-windows.sh            the program
 #   TESTS=1 scripts/build-windows.sh    also the test programs (run them with scripts/test.sh)
 set -euo pipefail
@@ -19,10 +20,13 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   "${LAUNCHER[@]}" >/dev/null
 cmake --build "$BUILD" -j "${JOBS:-2}"
 
-exe=$(find "$PWD/$BUILD" -name teclandia.exe -type f -print -quit)
-if [[ -z "$exe" ]]; then
-  echo "build-windows.sh: the build made no teclandia.exe (no Windows front end in this tree yet)" >&2
-  echo "$PWD/$BUILD/teclandia.exe"
-  exit 1
-fi
+exe=$PWD/$BUILD/windows/win32/teclandia.exe
+setup=$(sed -n 's/^TECLANDIA_SETUP:INTERNAL=//p' "$BUILD/CMakeCache.txt")
+for made in "$exe" "$setup"; do
+  if [[ -z "$made" || ! -f "$made" ]]; then
+    echo "build-windows.sh: the build made no ${made:-installer} (is makensis installed?)" >&2
+    exit 1
+  fi
+done
 echo "$exe"
+echo "$setup"

@@ -2,7 +2,10 @@
 # Runs a command with a private Wine prefix and a wineserver kept alive for the whole run, then
 # stops that wineserver by its process id and returns the command's exit code.
 #
-#   scripts/with-wine.sh CMD [ARGS...]
+#   scripts/with-wine.sh [--fresh] CMD [ARGS...]
+#
+#   --fresh   start from a new prefix: the old one is removed first (only a prefix this script
+#             made, marked by its .teclandia-ready file)
 #
 # The prefix lives in the build tree (build/wine-prefix, or TECLANDIA_WINE_PREFIX), never in ~;
 # it is made once (about 15 s) and reused. HOME and the XDG folders point into a scratch folder of
@@ -19,8 +22,13 @@ me=${0##*/}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 
+fresh=
+if [ "${1:-}" = --fresh ]; then
+    fresh=1
+    shift
+fi
 if [ $# -eq 0 ]; then
-    echo "usage: $me CMD [ARGS...]" >&2
+    echo "usage: $me [--fresh] CMD [ARGS...]" >&2
     exit 2
 fi
 for tool in wine wineserver; do
@@ -147,6 +155,13 @@ REG
 # programs. The lock is not handed down to the server or the command.
 exec 9> "$prefix.lock"
 flock 9
+if [ -n "$fresh" ] && [ -n "$(ls -A "$prefix")" ]; then
+    if [ ! -f "$prefix/.teclandia-ready" ]; then
+        echo "$me: --fresh: $prefix is not a prefix made by this script; not removing it" >&2
+        exit 1
+    fi
+    rm -rf "$prefix" && mkdir "$prefix" || exit 1
+fi
 start_server -p 9>&-
 if [ -z "$server_pid" ]; then
     echo "$me: the wineserver did not start" >&2

@@ -204,6 +204,25 @@ class DesktopScriptTest(unittest.TestCase):
         self.assertEqual(result.returncode, 5, result.stderr)
 
 
+@unittest.skipUnless(installed("wine", "wineserver"), "Wine is not installed")
+class WineScriptTest(unittest.TestCase):
+    def test_fresh_never_removes_a_folder_it_did_not_make(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = os.path.join(scratch, "not-a-prefix")
+            os.mkdir(folder)
+            mine = os.path.join(folder, "keep.txt")
+            with open(mine, "w") as f:
+                f.write("mine")
+            result = subprocess.run([os.path.join(SCRIPTS, "with-wine.sh"), "--fresh", "true"],
+                                    env=dict(os.environ, TECLANDIA_WINE_PREFIX=folder),
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                    timeout=60)
+            self.assertNotEqual(result.returncode, 0)
+            self.assertIn("not a prefix made by this script", result.stderr)
+            with open(mine) as f:
+                self.assertEqual(f.read(), "mine")
+
+
 class InstallDepsTest(unittest.TestCase):
     """Which packages scripts/install-deps.sh would install, with the machine's package database
     replaced by a list of installed packages."""
