@@ -6,6 +6,11 @@ import unittest
 import desktop as d
 
 
+def linux_only(reason):
+    """Skips a scenario on the Windows program, saying why it cannot apply there."""
+    return unittest.skipIf(d.windows_program(), "Linux program only: " + reason)
+
+
 def keep_clear_of_the_hour(margin=45):
     """Before any lesson, leaving field 5 measures from midnight, and in the first second of
     every hour that fails with the division error, as it should. A test that leaves field 5

@@ -11,7 +11,7 @@ import unittest
 import unittest.mock
 
 import desktop as d
-from e2ecase import ProgramCase
+from e2ecase import ProgramCase, linux_only
 
 MIB = 1024  # kiB
 
@@ -262,6 +262,7 @@ def restore_cues(folder, backup, keep_backup=False):
         shutil.rmtree(backup)
 
 
+@linux_only("without a display Wine itself, not the program, fails to start it")
 class NoDisplayTest(unittest.TestCase):
     def free_display(self):
         for n in range(300, 400):

@@ -5,7 +5,7 @@
 #
 #   run-installed.sh PREFIX-FOLDER INSTALLER|TECLANDIA-EXE:SOUND-FOLDER READER.exe -- CMD [ARGS...]
 #
-# PREFIX-FOLDER is removed and made anew (it must lie in a build tree). The second argument is
+# PREFIX-FOLDER is made anew (scripts/with-wine.sh --fresh). The second argument is
 # the installer, run silently (/S), or, where the build has none, the program and its sound
 # folder, copied to where the installer puts them. CMD runs with TECLANDIA_APP naming the
 # installed program and TECLANDIA_WIN32_READER the reader.
@@ -25,11 +25,6 @@ if [ -z "${DISPLAY:-}" ] || [ -z "${TECLANDIA_SESSION:-}" ]; then
     echo "$me: run me inside scripts/with-desktop.sh" >&2
     exit 2
 fi
-case "$prefix" in
-*/build/* | */build-*/*) ;;
-*) echo "$me: the prefix folder must lie in a build tree: $prefix" >&2; exit 2 ;;
-esac
-
 # Wine reads the keyboard layout when it starts: the layout first.
 setxkbmap -model abnt2 -layout br || exit 1
 if ! xmodmap -pke | grep -q '^keycode  47 = ccedilla'; then
@@ -37,14 +32,13 @@ if ! xmodmap -pke | grep -q '^keycode  47 = ccedilla'; then
     exit 1
 fi
 
-rm -rf "$prefix" "$prefix.lock"
-mkdir -p "$(dirname "$prefix")" || exit 1
+mkdir -p "$prefix" || exit 1
 
 export TECLANDIA_WINE_PREFIX=$prefix
 export TECLANDIA_APP='C:\teclandia\teclandia.exe'
 export TECLANDIA_WIN32_READER=$reader
 export TECLANDIA_INSTALL_FROM=$source
-exec "$root/scripts/with-wine.sh" bash -c '
+exec "$root/scripts/with-wine.sh" --fresh bash -c '
     set -u
     if [ -f "$TECLANDIA_INSTALL_FROM" ]; then
         # The installer, as a user runs it without questions.
