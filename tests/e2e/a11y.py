@@ -208,6 +208,11 @@ class A11y:
             return None
         return x, y, w, h
 
+    def lesson_entry_above(self, number):
+        """Whether the entry lies above the part of the open list in view (Qt's list opens at its
+        top: never)."""
+        return False
+
     def result_captions_showing(self):
         main = self.main()
         caps = [main.find("label", "TEMPO:"), main.find("label", "TOQUES POR SEGUNDO")]

@@ -64,7 +64,8 @@ class ProgramCase(unittest.TestCase):
             if entry is not None:
                 break
             lx, ly, _, _ = self.a.lesson_list_extents()
-            d.xdotool("mousemove", lx + 5, ly + 5, "click", 5)
+            wheel = 4 if self.a.lesson_entry_above(number) else 5
+            d.xdotool("mousemove", lx + 5, ly + 5, "click", wheel)
         else:
             raise AssertionError("entry %d is not on show in the list" % number)
         x, y, w, h = entry

@@ -49,8 +49,9 @@ class FloodTest(ProgramCase):
         # IBus answers each key over its own connection, about 350 keys a second here, and a key
         # left waiting past the 25 s reply timeout of that call is lost inside IBus, whoever the
         # program. With IBus the flood goes in bursts of 1,000 keys at full speed, each one
-        # handled (its closing mark seen) before the next is sent.
-        paced = d.ibus_in_use()
+        # handled (its closing mark seen) before the next is sent. So it does under Wine, which
+        # takes each key through its server and handles fewer keys a second than xdotool sends.
+        paced = d.ibus_in_use() or d.windows_program()
         marks = ""
         warm = self.program.rss_kib()
         t0 = time.monotonic()
@@ -71,7 +72,7 @@ class FloodTest(ProgramCase):
         self.assertEqual(field.text, base + marks + "Z", "keys lost or doubled")
         self.assertTrue(field.enabled)
         end_rss = self.program.rss_kib()
-        report("20000 keys" + (" in bursts through IBus" if paced else ""),
+        report("20000 keys" + (" in awaited bursts" if paced else ""),
                send_seconds=sent - t0, lag_after_last_key=lag,
                rss_after_2000_kib=warm, rss_end_kib=end_rss)
         self.assertLess(lag, 1.0, "the program lagged behind the keys")

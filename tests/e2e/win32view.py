@@ -349,6 +349,12 @@ class Win32View:
             return None
         return x, y + row * item, w, item
 
+    def lesson_entry_above(self, number):
+        """Whether the entry lies above the part of the open list in view (the list opens
+        scrolled to the chosen entry)."""
+        lst = self.state().get("list")
+        return bool(lst) and number - 1 < lst["top"]
+
     # --- geometry ---
 
     def geometry(self, xid):
