@@ -112,6 +112,7 @@ class AccentedLines:
         super().tearDownClass()
 
     def test_accented_lines_count_one_key_per_letter(self):
+        self.warm_up_sound()
         for number in self.lessons:
             with self.subTest(lesson=number):
                 self.pick_lesson_by_mouse(number)
