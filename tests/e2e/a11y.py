@@ -120,6 +120,7 @@ class A11y:
         self.pid = pid
         self.app = wait_until(self._find_app, timeout, 0.2, "the program on the accessibility bus")
         self._fields = {}
+        self._list = None  # the selector's list, found once
 
     def _find_app(self):
         desktop = pyatspi.Registry.getDesktop(0)
@@ -188,8 +189,10 @@ class A11y:
         return elapsed.name, rate.name, elapsed.showing and rate.showing
 
     def _lesson_list(self):
-        lst = [c for c in self.combo().children() if c.role == "list"]
-        return lst[0] if lst and "showing" in lst[0].states else None
+        if self._list is None:
+            lists = [c for c in self.combo().children() if c.role == "list"]
+            self._list = lists[0] if lists else None
+        return self._list if self._list is not None and "showing" in self._list.states else None
 
     def lesson_list_extents(self):
         """The open lesson list's place on the screen (x, y, width, height), or None."""
