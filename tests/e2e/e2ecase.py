@@ -99,9 +99,10 @@ class ProgramCase(unittest.TestCase):
 
     def wait_lesson(self, number):
         line, hint = d.LESSONS[number]
-        d.wait_until(lambda: self.a.model_line() == line, 5,
-                     message=lambda: "lesson %d's line (now %r)" % (number, self.a.model_line()))
-        self.assertEqual(self.a.status_message(), hint)
+        # The line and the hint together: a reader may look in while the lesson is being shown.
+        d.wait_until(lambda: (self.a.model_line(), self.a.status_message()) == (line, hint), 5,
+                     message=lambda: "lesson %d's line and hint (now %r, %r)"
+                     % (number, self.a.model_line(), self.a.status_message()))
         self.a.wait_focus("text", "Linha 1")
 
     def warm_up_sound(self):

@@ -109,11 +109,16 @@ class FloodTest(ProgramCase):
         self.wait_lesson(1)
         rss = []
         t = time.monotonic()
+        # The two clicks of a pair fall 10 pixels apart: at one spot, the second would be the
+        # second half of a double click, which a Windows text part takes without the focus.
+        x, y = d.COMBO_TEXT_AT
         for block in range(10):
-            chain = ["mousemove", "--window", self.wid, *d.COMBO_TEXT_AT]
+            chain = []
             for _ in range(50):
-                chain += ["mousedown", 1, "mouseup", 1, "key", "--delay", 0, "Down",
-                          "mousedown", 1, "mouseup", 1, "key", "--delay", 0, "Up"]
+                chain += ["mousemove", "--window", self.wid, x, y, "mousedown", 1, "mouseup", 1,
+                          "key", "--delay", 0, "Down",
+                          "mousemove", "--window", self.wid, x + 10, y, "mousedown", 1,
+                          "mouseup", 1, "key", "--delay", 0, "Up"]
             d.xdotool(*chain)
             if block in (0, 9):
                 self.wait_lesson_settled(1)
@@ -134,9 +139,11 @@ class FloodTest(ProgramCase):
 
     def wait_lesson_settled(self, number):
         # The window answers within 10 s of the last switch, with the lesson of the last one.
-        d.wait_until(lambda: self.a.model_line() == d.LESSONS[number][0] and
-                     self.a.focused_name() == ("text", "Linha 1"), 10, message="the last switch")
-        self.assertEqual(self.a.status_message(), d.LESSONS[number][1])
+        line, hint = d.LESSONS[number]
+        d.wait_until(lambda: self.a.model_line() == line and self.a.status_message() == hint and
+                     self.a.focused_name() == ("text", "Linha 1"), 10,
+                     message=lambda: "the last switch (line %r, hint %r, focus %r)"
+                     % (self.a.model_line(), self.a.status_message(), self.a.focused_name()))
 
 
 def inside_tree(folder, tree):
