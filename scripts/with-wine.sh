@@ -51,7 +51,7 @@ session_processes() {
         sed -n 's|^/proc/\([0-9]*\)/environ$|\1|p' | grep -vx "$$"
 }
 
-stop_wine() {
+stop_server() {
     if [ -n "$server_pid" ]; then
         # Our server ends its clients (services.exe, winedevice.exe...) and then itself.
         "$wineserver_bin" -k > /dev/null 2>&1
@@ -63,6 +63,10 @@ stop_wine() {
         wait "$server_pid" 2> /dev/null
     fi
     server_pid=
+}
+
+stop_wine() {
+    stop_server
     local left
     left=$(session_processes)
     [ -n "$left" ] && kill -9 $left 2> /dev/null
@@ -163,7 +167,19 @@ if [ -z "$server_pid" ]; then
     echo "$me: the wineserver did not start" >&2
     exit 1
 fi
-make_prefix 9>&- || exit 1
+if [ ! -f "$prefix/.teclandia-ready" ]; then
+    make_prefix 9>&- || exit 1
+    # The prefix was made without a display, and so was the desktop process of this server,
+    # which would keep every later window of the run off the screen: start the server anew.
+    if [ -n "${DISPLAY:-}" ]; then
+        stop_server
+        start_server -p 9>&-
+        if [ -z "$server_pid" ]; then
+            echo "$me: the wineserver did not start again" >&2
+            exit 1
+        fi
+    fi
+fi
 # The first Wine program of a session starts Wine's own services, and the first window the
 # desktop process (explorer.exe); they live until the server stops and keep the standard streams
 # they were given. Start them here on /dev/null, or they would hold the command's pipes open (and

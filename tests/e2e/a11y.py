@@ -120,6 +120,7 @@ class A11y:
         self.pid = pid
         self.app = wait_until(self._find_app, timeout, 0.2, "the program on the accessibility bus")
         self._fields = {}
+        self._list = None  # the selector's list, found once
 
     def _find_app(self):
         desktop = pyatspi.Registry.getDesktop(0)
@@ -186,6 +187,34 @@ class A11y:
         if elapsed is None or rate is None:
             return None, None, False
         return elapsed.name, rate.name, elapsed.showing and rate.showing
+
+    def _lesson_list(self):
+        if self._list is None:
+            lists = [c for c in self.combo().children() if c.role == "list"]
+            self._list = lists[0] if lists else None
+        return self._list if self._list is not None and "showing" in self._list.states else None
+
+    def lesson_list_extents(self):
+        """The open lesson list's place on the screen (x, y, width, height), or None."""
+        lst = self._lesson_list()
+        return lst.extents() if lst is not None else None
+
+    def lesson_entry_extents(self, number):
+        """Where lesson number's entry lies in the open list, or None while it is not wholly in
+        view."""
+        lst = self._lesson_list()
+        if lst is None:
+            return None
+        item = [c for c in lst.children() if c.name == str(number)][0]
+        x, y, w, h = item.extents()
+        if not w or y < lst.extents()[1] or y + h > lst.extents()[1] + lst.extents()[3]:
+            return None
+        return x, y, w, h
+
+    def lesson_entry_above(self, number):
+        """Whether the entry lies above the part of the open list in view (Qt's list opens at its
+        top: never)."""
+        return False
 
     def result_captions_showing(self):
         main = self.main()

@@ -6,6 +6,11 @@ import unittest
 import desktop as d
 
 
+def linux_only(reason):
+    """Skips a scenario on the Windows program, saying why it cannot apply there."""
+    return unittest.skipIf(d.windows_program(), "Linux program only: " + reason)
+
+
 def keep_clear_of_the_hour(margin=45):
     """Before any lesson, leaving field 5 measures from midnight, and in the first second of
     every hour that fails with the division error, as it should. A test that leaves field 5
@@ -31,7 +36,7 @@ class ProgramCase(unittest.TestCase):
     def _attach(self, program):
         """Makes a ready program the one the test drives, with its window focused."""
         self.program = program
-        self.a = program.a11y
+        self.a = program.view
         self.wid = program.wid
         d.focus_window(self.wid)
 
@@ -52,20 +57,18 @@ class ProgramCase(unittest.TestCase):
     def pick_lesson_by_mouse(self, number):
         """Opens the selector's list with the mouse and clicks the lesson's entry."""
         d.click(self.wid, 68, 34)
-        combo = self.a.combo()
-        lst = [c for c in combo.children() if c.role == "list"][0]
-        d.wait_until(lambda: "showing" in lst.states, 5, message="the open lesson list")
-        item = [c for c in lst.children() if c.name == str(number)][0]
-        if not item.extents()[2]:
+        d.wait_until(self.a.lesson_list_extents, 5, message="the open lesson list")
+        # Scroll the list with the wheel until the entry is in view.
+        for _ in range(20):
+            entry = self.a.lesson_entry_extents(number)
+            if entry is not None:
+                break
+            lx, ly, _, _ = self.a.lesson_list_extents()
+            wheel = 4 if self.a.lesson_entry_above(number) else 5
+            d.xdotool("mousemove", lx + 5, ly + 5, "click", wheel)
+        else:
             raise AssertionError("entry %d is not on show in the list" % number)
-        x, y, w, h = item.extents()
-        if y + h > lst.extents()[1] + lst.extents()[3]:
-            # Scroll the list with the wheel until the entry is in view.
-            for _ in range(20):
-                d.xdotool("mousemove", lst.extents()[0] + 5, lst.extents()[1] + 5, "click", 5)
-                x, y, w, h = item.extents()
-                if y + h <= lst.extents()[1] + lst.extents()[3]:
-                    break
+        x, y, w, h = entry
         d.xdotool("mousemove", x + w // 2, y + h // 2, "click", 1)
         self.wait_lesson(number)
 
@@ -77,6 +80,18 @@ class ProgramCase(unittest.TestCase):
         F4, the other key that opens it, is used there."""
         d.key("Tab", "Tab", "Tab")
         self.a.wait_focus("combo box", "Aulas")
+        if d.windows_program():
+            # The Windows selector reports each entry an arrow key moves to as a change, even in
+            # its open list: every Down starts that lesson and sends the focus to field 1, and
+            # Tab brings it back to the selector for the next step.
+            for entry in range(1, number):
+                d.key("Down")
+                self.a.wait_focus("text", "Linha 1")
+                d.key("Tab", "Tab", "Tab")
+                self.a.wait_focus("combo box", str(entry))
+            d.key("Down")
+            self.wait_lesson(number)
+            return
         d.key("F4" if d.wayland_session() and not d.native_wayland() else "alt+Down")
         d.key(*(["Down"] * (number - 1)), delay=20)
         d.key("Return")
@@ -84,10 +99,26 @@ class ProgramCase(unittest.TestCase):
 
     def wait_lesson(self, number):
         line, hint = d.LESSONS[number]
-        d.wait_until(lambda: self.a.model_line() == line, 5,
-                     message=lambda: "lesson %d's line (now %r)" % (number, self.a.model_line()))
-        self.assertEqual(self.a.status_message(), hint)
+        # The line and the hint together: a reader may look in while the lesson is being shown.
+        d.wait_until(lambda: (self.a.model_line(), self.a.status_message()) == (line, hint), 5,
+                     message=lambda: "lesson %d's line and hint (now %r, %r)"
+                     % (number, self.a.model_line(), self.a.status_message()))
         self.a.wait_focus("text", "Linha 1")
+
+    def warm_up_sound(self):
+        """Under Wine the sound device opens on the program's first sound request, which then
+        takes up to a second, and requests made meanwhile are lost or come late: a scenario that
+        counts clicks from its first keys has the device opened first, by a key and a Backspace
+        in the focused empty field (which leave it empty, as it was). Nothing to do for the Linux
+        program, which loads its sound library as it starts."""
+        if not d.windows_program():
+            return
+        for _ in range(5):
+            t = time.monotonic()
+            d.key("x", "BackSpace")
+            if self.wait_quiet(t, quiet=0.8):
+                return
+        raise AssertionError("no click was heard in five tries")
 
     def click_field(self, n):
         d.click(self.wid, *d.FIELD_AT[n])

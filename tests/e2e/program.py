@@ -9,20 +9,45 @@ import tempfile
 from a11y import A11y
 from expected import WINDOW_TITLE
 from waiting import ProgramEnded, wait_until
-from xdesktop import find_windows, ibus_in_use, native_wayland, run
+from xdesktop import find_windows, geometry, ibus_in_use, native_wayland, run
+
+
+def windows_program():
+    """Whether the program under test is the Windows one (TECLANDIA_APP names a .exe), run under
+    Wine from the Wine prefix it was installed into (WINEPREFIX)."""
+    return os.environ.get("TECLANDIA_APP", "").lower().endswith(".exe")
+
+
+def unix_path(windows_path):
+    """Where a path on drive C: of the Wine prefix lies on this machine."""
+    m = re.fullmatch(r"[cC]:[\\/](.*)", windows_path)
+    prefix = os.environ.get("WINEPREFIX", "")
+    if not m or not prefix:
+        raise RuntimeError("%r is no path on drive C: of a Wine prefix (WINEPREFIX=%r)"
+                           % (windows_path, prefix))
+    return os.path.join(prefix, "drive_c", *re.split(r"[\\/]", m.group(1)))
 
 
 def app_path():
     path = os.environ.get("TECLANDIA_APP", "")
+    if windows_program():
+        if not os.path.isfile(unix_path(path)):
+            raise RuntimeError("TECLANDIA_APP names %r, which is not installed in %s"
+                               % (path, os.environ.get("WINEPREFIX")))
+        return path
     if not path or not os.access(path, os.X_OK):
         raise RuntimeError("TECLANDIA_APP must name the installed teclandia program (got %r)" % path)
     return path
 
 
 def sound_folder():
-    """The cue folder of the installed program: <prefix>/share/teclandia/som/."""
-    return os.environ.get("TECLANDIA_SOUND_DIR") or os.path.join(
-        os.path.dirname(os.path.dirname(app_path())), "share", "teclandia", "som")
+    """The cue folder of the installed program: <prefix>/share/teclandia/som/, or som\\ beside
+    the Windows program."""
+    if os.environ.get("TECLANDIA_SOUND_DIR"):
+        return os.environ["TECLANDIA_SOUND_DIR"]
+    if windows_program():
+        return os.path.join(os.path.dirname(unix_path(app_path())), "som")
+    return os.path.join(os.path.dirname(os.path.dirname(app_path())), "share", "teclandia", "som")
 
 
 def environment(base, changes):
@@ -65,7 +90,13 @@ def connected_to(pid, socket_path):
 
 
 class Program:
-    """One run of the installed program, started with accessibility on."""
+    """One run of the installed program, started with accessibility on; the Windows program is
+    started under Wine instead (see the end of this file)."""
+
+    def __new__(cls, *args, **kw):
+        if cls is Program and windows_program():
+            cls = WineProgram
+        return super().__new__(cls)
 
     def __init__(self, lang="pt_BR.UTF-8", env=None, prefix=()):
         self.workdir = tempfile.mkdtemp(prefix="teclandia-e2e-")
@@ -78,9 +109,12 @@ class Program:
         self.stdout_path = os.path.join(self.workdir, "stdout")
         self.stderr_path = os.path.join(self.workdir, "stderr")
 
+    def command(self):
+        return self.prefix + [app_path()]
+
     def start(self, timeout=30):
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.proc = subprocess.Popen(self.prefix + [app_path()], env=self.env,
+            self.proc = subprocess.Popen(self.command(), env=self.env,
                                          cwd=self.workdir, stdout=out, stderr=err,
                                          stdin=subprocess.DEVNULL)
         if native_wayland():
@@ -124,6 +158,14 @@ class Program:
             self._a11y = A11y(self.pid)
         return self._a11y
 
+    @property
+    def view(self):
+        """What the scenarios read the program through: here its accessibility tree."""
+        return self.a11y
+
+    def geometry(self, wid):
+        return geometry(wid)
+
     def ready(self, timeout=20):
         """Waits until the program is on the accessibility bus with its window in the tree, and a
         control has the focus: each step within timeout."""
@@ -155,3 +197,37 @@ class Program:
             self.proc.kill()
             self.proc.wait(10)
         shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+class WineProgram(Program):
+    """One run of the installed Windows program under Wine, in the prefix it was installed into
+    (WINEPREFIX), read through its window handles by the tests' reader. Wine runs the program in
+    the process it starts, so the process id, exit code and stderr are the program's own."""
+
+    def __init__(self, lang="pt_BR.UTF-8", env=None, prefix=()):
+        super().__init__(lang=lang, env=env, prefix=prefix)
+        self.env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        self._view = None
+
+    def command(self):
+        return self.prefix + ["wine", app_path()]
+
+    @property
+    def view(self):
+        if self._view is None:
+            from win32view import Win32View
+            self._view = Win32View(self.wid)
+        return self._view
+
+    @property
+    def a11y(self):
+        return self.view
+
+    def ready(self, timeout=20):
+        """Waits until the main window is on show and a control holds the focus."""
+        wait_until(lambda: self.view.window(WINDOW_TITLE), timeout, 0.1, "the main window")
+        wait_until(lambda: self.view.focused() is not None, timeout, message="a focused control")
+        return self
+
+    def geometry(self, wid):
+        return self.view.geometry(wid)

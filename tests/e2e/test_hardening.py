@@ -11,7 +11,7 @@ import unittest
 import unittest.mock
 
 import desktop as d
-from e2ecase import ProgramCase
+from e2ecase import ProgramCase, linux_only
 
 MIB = 1024  # kiB
 
@@ -49,8 +49,9 @@ class FloodTest(ProgramCase):
         # IBus answers each key over its own connection, about 350 keys a second here, and a key
         # left waiting past the 25 s reply timeout of that call is lost inside IBus, whoever the
         # program. With IBus the flood goes in bursts of 1,000 keys at full speed, each one
-        # handled (its closing mark seen) before the next is sent.
-        paced = d.ibus_in_use()
+        # handled (its closing mark seen) before the next is sent. So it does under Wine, which
+        # takes each key through its server and handles fewer keys a second than xdotool sends.
+        paced = d.ibus_in_use() or d.windows_program()
         marks = ""
         warm = self.program.rss_kib()
         t0 = time.monotonic()
@@ -71,7 +72,7 @@ class FloodTest(ProgramCase):
         self.assertEqual(field.text, base + marks + "Z", "keys lost or doubled")
         self.assertTrue(field.enabled)
         end_rss = self.program.rss_kib()
-        report("20000 keys" + (" in bursts through IBus" if paced else ""),
+        report("20000 keys" + (" in awaited bursts" if paced else ""),
                send_seconds=sent - t0, lag_after_last_key=lag,
                rss_after_2000_kib=warm, rss_end_kib=end_rss)
         self.assertLess(lag, 1.0, "the program lagged behind the keys")
@@ -108,11 +109,16 @@ class FloodTest(ProgramCase):
         self.wait_lesson(1)
         rss = []
         t = time.monotonic()
+        # The two clicks of a pair fall 10 pixels apart: at one spot, the second would be the
+        # second half of a double click, which a Windows text part takes without the focus.
+        x, y = d.COMBO_TEXT_AT
         for block in range(10):
-            chain = ["mousemove", "--window", self.wid, *d.COMBO_TEXT_AT]
+            chain = []
             for _ in range(50):
-                chain += ["mousedown", 1, "mouseup", 1, "key", "--delay", 0, "Down",
-                          "mousedown", 1, "mouseup", 1, "key", "--delay", 0, "Up"]
+                chain += ["mousemove", "--window", self.wid, x, y, "mousedown", 1, "mouseup", 1,
+                          "key", "--delay", 0, "Down",
+                          "mousemove", "--window", self.wid, x + 10, y, "mousedown", 1,
+                          "mouseup", 1, "key", "--delay", 0, "Up"]
             d.xdotool(*chain)
             if block in (0, 9):
                 self.wait_lesson_settled(1)
@@ -133,9 +139,11 @@ class FloodTest(ProgramCase):
 
     def wait_lesson_settled(self, number):
         # The window answers within 10 s of the last switch, with the lesson of the last one.
-        d.wait_until(lambda: self.a.model_line() == d.LESSONS[number][0] and
-                     self.a.focused_name() == ("text", "Linha 1"), 10, message="the last switch")
-        self.assertEqual(self.a.status_message(), d.LESSONS[number][1])
+        line, hint = d.LESSONS[number]
+        d.wait_until(lambda: self.a.model_line() == line and self.a.status_message() == hint and
+                     self.a.focused_name() == ("text", "Linha 1"), 10,
+                     message=lambda: "the last switch (line %r, hint %r, focus %r)"
+                     % (self.a.model_line(), self.a.status_message(), self.a.focused_name()))
 
 
 def inside_tree(folder, tree):
@@ -262,6 +270,7 @@ def restore_cues(folder, backup, keep_backup=False):
         shutil.rmtree(backup)
 
 
+@linux_only("without a display Wine itself, not the program, fails to start it")
 class NoDisplayTest(unittest.TestCase):
     def free_display(self):
         for n in range(300, 400):

@@ -6,6 +6,8 @@ import unittest
 import desktop as d
 from e2ecase import ProgramCase
 
+SHORTEST_CUE = 1.3  # seconds; a key's click lasts under 60 ms
+
 
 class EditingKeysTest(ProgramCase):
     def test_paste_counts_as_one_key_and_the_next_key_locks(self):
@@ -24,6 +26,7 @@ class EditingKeysTest(ProgramCase):
         self.assertFalse(self.a.field(1).enabled)
 
     def test_backspace_at_54_locks_and_is_applied_to_the_locked_field(self):
+        self.warm_up_sound()
         text = "b" * 54
         typed = time.monotonic()
         d.type_text(text, delay=8)
@@ -184,10 +187,15 @@ class ErrorBoxTest(ProgramCase):
                 tabbed = time.monotonic()
                 self.self_check_fast(t, tabbed)
                 self.assert_error_box(message)
-                # Nothing after the failing step: no result row, no band message, no cue.
+                # Nothing after the failing step: no result row, no band message, no cue (a
+                # key's click may still come: the first sound of a program run under Wine can
+                # take most of a second).
                 self.assertEqual(self.a.result()[2], False)
                 self.assertEqual(self.a.status_message(), d.LESSONS[1][1])
-                self.assertEqual(self.rec.bursts(since=tabbed + 0.1), [], "a cue was played")
+                self.wait_quiet(tabbed + 0.1, quiet=0.5)
+                sounds = self.rec.bursts(since=tabbed + 0.1, gap=0.25)
+                self.assertEqual([s for s in sounds if s[1] - s[0] > SHORTEST_CUE / 2], [],
+                                 "a cue was played")
                 d.key("Return")
                 d.wait_until(lambda: self.a.window(d.ERROR_BOX_TITLE) is None, 5,
                              message="box closed")

@@ -11,6 +11,23 @@ PACE = 0.08  # seconds per key press: a quick typist
 NOBODY_FOCUSED = (None, ("filler", d.WINDOW_TITLE), ("frame", d.WINDOW_TITLE))
 
 
+def mend_broken_clicks(bursts, blip=0.005, within=0.05):
+    """Wine's sound output, short of time on a loaded machine, can break a click in two or leave
+    a blip of a few samples: blips are dropped, and a burst starting within a click's length of
+    the one before is taken as the rest of it. Keys typed at a human pace start their clicks
+    more than 80 ms apart."""
+    mended = []
+    for start, end, peak in bursts:
+        if end - start < blip:
+            continue
+        if mended and start - mended[-1][0] < within:
+            s, e, p = mended[-1]
+            mended[-1] = (s, max(e, end), max(p, peak))
+        else:
+            mended.append((start, end, peak))
+    return mended
+
+
 class LessonCase(ProgramCase):
     decimal_sep = ","  # pt_BR
     pace = PACE
@@ -112,6 +129,7 @@ class AccentedLines:
         super().tearDownClass()
 
     def test_accented_lines_count_one_key_per_letter(self):
+        self.warm_up_sound()
         for number in self.lessons:
             with self.subTest(lesson=number):
                 self.pick_lesson_by_mouse(number)
@@ -119,6 +137,8 @@ class AccentedLines:
                 t = time.monotonic()
                 self.type_line(1, line, dead_keys=True)
                 clicks = self.wait_clicks(t, 55)
+                if d.windows_program():
+                    clicks = mend_broken_clicks(clicks)
                 # The bursts tell a click lost (a gap) from two run together (a long burst).
                 self.assertEqual(len(clicks), 55, ["%.3f+%.3f" % (s - t, e - s)
                                                    for s, e, _ in clicks])

@@ -5,9 +5,11 @@ import time
 import unittest
 
 import desktop as d
-from e2ecase import ProgramCase
+from e2ecase import ProgramCase, linux_only
 
 
+@linux_only("a screen reader reads the accessibility tree (AT-SPI), which the Windows program "
+            "under Wine does not join")
 class ScreenReaderTest(ProgramCase):
     record = False
 

@@ -17,7 +17,7 @@ import time
 import unittest
 
 import desktop as d
-from e2ecase import ProgramCase, keep_clear_of_the_hour
+from e2ecase import ProgramCase, keep_clear_of_the_hour, linux_only
 
 CLOSE_GOAL = 0.5   # seconds from the close request to the process gone, printed
 CLOSE_LIMIT = 3.0  # a hang fails here rather than at the goal, which a loaded machine may miss
@@ -154,6 +154,8 @@ class StoppedServerTest(ProgramCase):
         self.assert_no_stderr()
 
 
+@linux_only("FIFOs and open descriptors are the Linux file system's; broken cue files of the "
+            "Windows program are test_hardening.BrokenCuesTest's")
 class CopiedCuesCase(ProgramCase):
     """The program with its sound folder replaced by the test's own copy."""
 
@@ -236,6 +238,7 @@ class BrokenCueDescriptorsTest(CopiedCuesCase):
         self.assert_no_stderr()
 
 
+@linux_only("the Linux program's sound library, libcanberra, is hidden")
 class MissingLibraryTest(ProgramCase):
     """The sound library cannot be loaded: the program runs silent and says nothing about it."""
 
@@ -263,7 +266,7 @@ class MissingLibraryTest(ProgramCase):
 def start_watching_closely(program):
     """Program.start, polling for the window every 10 ms; the time the window was seen."""
     with open(program.stdout_path, "wb") as out, open(program.stderr_path, "wb") as err:
-        program.proc = subprocess.Popen(program.prefix + [d.app_path()], env=program.env,
+        program.proc = subprocess.Popen(program.command(), env=program.env,
                                         cwd=program.workdir, stdout=out, stderr=err,
                                         stdin=subprocess.DEVNULL)
     program.wid = d.wait_until(program._main_window, 30, 0.01, "the TECLANDIA window")

@@ -7,6 +7,7 @@ import time
 import unittest
 
 import desktop as d
+from e2ecase import linux_only
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ALLOCATORS = re.compile(r"\b(malloc|calloc|realloc|memalign|posix_memalign|operator new|"
@@ -51,6 +52,7 @@ def allocated_by_us(frames, ours):
 
 @unittest.skipIf(os.environ.get("TECLANDIA_SANITIZED") == "1",
                  "valgrind cannot run a program built with AddressSanitizer")
+@linux_only("memcheck follows a Linux program's allocations, not a Windows program's under Wine")
 class MemcheckTest(unittest.TestCase):
     def test_short_exercise_leaks_nothing_of_ours(self):
         log_path = os.path.join(os.environ.get("TECLANDIA_SESSION", "/tmp"),

@@ -12,7 +12,7 @@ INFO_REGEX = "^Informa.*programa$"
 
 class StartTest(ProgramCase):
     def test_first_showing(self):
-        g = d.geometry(self.wid)
+        g = self.program.geometry(self.wid)
         self.assertEqual((g["width"], g["height"]), d.CLIENT_SIZE, "client area")
         sw, sh = d.screen_size()
         ow, oh = d.outer_size(g)
@@ -87,7 +87,7 @@ class InfoWindowTest(ProgramCase):
         for label, close in closers:
             with self.subTest(closer=label):
                 info, wid = self.open_info()
-                g = d.geometry(wid)
+                g = self.program.geometry(wid)
                 self.assertEqual(d.outer_top_left(g), d.INFO_TOP_LEFT, "outer top-left %r" % g)
                 self.assertEqual((g["width"], g["height"]), (374, 250))
                 close(wid)

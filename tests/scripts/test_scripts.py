@@ -222,6 +222,21 @@ class WineScriptTest(unittest.TestCase):
             with open(mine) as f:
                 self.assertEqual(f.read(), "mine")
 
+    @unittest.skipUnless(installed("Xvfb", "xdotool"), "no Xvfb or xdotool")
+    def test_the_windows_of_a_run_that_made_the_prefix_reach_the_display(self):
+        # The prefix is made without a display; the run's own windows must still be shown.
+        script = ("wine notepad < /dev/null > /dev/null 2>&1 & "
+                  "timeout 60 xdotool search --sync --onlyvisible --class notepad > /dev/null; "
+                  "rc=$?; kill $!; exit $rc")
+        with tempfile.TemporaryDirectory() as scratch:
+            result = subprocess.run(
+                [os.path.join(SCRIPTS, "with-desktop.sh"), os.path.join(SCRIPTS, "with-wine.sh"),
+                 "sh", "-c", script],
+                env=dict(os.environ, TECLANDIA_WINE_PREFIX=os.path.join(scratch, "prefix")),
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=240)
+            self.assertIn("making the Wine prefix", result.stderr)
+            self.assertEqual(result.returncode, 0, "no window on the display; " + result.stderr)
+
 
 class InstallDepsTest(unittest.TestCase):
     """Which packages scripts/install-deps.sh would install, with the machine's package database
