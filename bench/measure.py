@@ -500,7 +500,9 @@ def measure_play_cue(bench_path):
 # ---------------------------------------------------------------------------------------------
 # Report.
 
-def machine_description():
+def machine_description(software, display):
+    """The report's machine rows: CPU, memory and system, then the (name, version) rows of
+    software and the display line."""
     cpu = "unknown"
     with open("/proc/cpuinfo") as cpuinfo:
         for line in cpuinfo:
@@ -516,16 +518,19 @@ def machine_description():
         debian = open("/etc/debian_version").read().strip()
     except OSError:
         debian = "unknown"
-    qt = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libqt6core6"],
-                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
     return [
         ("CPU", "%s, %d cores" % (cpu, os.cpu_count() or 0)),
         ("Memory", memory),
         ("System", "Debian %s, Linux %s" % (debian, platform.release())),
-        ("Qt", qt or "unknown"),
-        ("Display", "Xvfb %s, no window manager; PulseAudio null sink at 48000 Hz"
-         % os.environ.get("TECLANDIA_BENCH_SIZE", "")),
+        *[(name, version or "unknown") for name, version in software],
+        ("Display", "Xvfb %s, no window manager; %s"
+         % (os.environ.get("TECLANDIA_BENCH_SIZE", ""), display)),
     ]
+
+
+def command_output(*args):
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          text=True).stdout.strip()
 
 
 def fmt(value, digits=1):
@@ -699,7 +704,9 @@ def main():
     lines = ["| " + " | ".join(str(cell) for cell in row) + " |" for row in table]
 
     out = ["# TECLANDIA benchmarks", ""]
-    out += ["- %s: %s" % (name, value) for name, value in machine_description()]
+    out += ["- %s: %s" % (name, value) for name, value in machine_description(
+        [("Qt", command_output("dpkg-query", "-W", "-f=${Version}", "libqt6core6"))],
+        "PulseAudio null sink at 48000 Hz")]
     out.append("- Load average before/after: %.2f / %.2f; measuring took %.1f min"
                % (load_before[0], load_after[0], minutes))
     out += ["", "Baselines: start-up and memory against a bare Qt Widgets window of the same "

@@ -12,7 +12,6 @@ It prints figures and never fails on them: the exit code only says whether it co
 
 import argparse
 import os
-import platform
 import re
 import statistics
 import subprocess
@@ -21,8 +20,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from measure import (MonitorRecorder, Program, Running, XConnection,  # noqa: E402
-                     compare_row, cpu_seconds, fmt, log, onset_latency, percentile,
-                     read_memory_kib, settle_cpu)
+                     command_output, compare_row, cpu_seconds, fmt, log, machine_description,
+                     onset_latency, percentile, read_memory_kib, settle_cpu)
 
 INSTALLED = r"C:\teclandia\teclandia.exe"
 
@@ -197,32 +196,6 @@ def measure_key_to_sound(xconn, programs, runs, keys, spacing, threshold, log_di
 # ---------------------------------------------------------------------------------------------
 # Report.
 
-def machine_description():
-    cpu = "unknown"
-    with open("/proc/cpuinfo") as cpuinfo:
-        for line in cpuinfo:
-            if line.startswith("model name"):
-                cpu = line.split(":", 1)[1].strip()
-                break
-    with open("/proc/meminfo") as meminfo:
-        memory = next(("%.1f GiB" % (int(line.split()[1]) / 1024 / 1024)
-                       for line in meminfo if line.startswith("MemTotal:")), "unknown")
-    try:
-        debian = open("/etc/debian_version").read().strip()
-    except OSError:
-        debian = "unknown"
-    wine = subprocess.run(["wine", "--version"], stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, text=True).stdout.strip()
-    return [
-        ("CPU", "%s, %d cores" % (cpu, os.cpu_count() or 0)),
-        ("Memory", memory),
-        ("System", "Debian %s, Linux %s" % (debian, platform.release())),
-        ("Wine", wine or "unknown"),
-        ("Display", "Xvfb %s, no window manager; PulseAudio null sink at 48000 Hz through "
-         "Wine's pulse driver" % os.environ.get("TECLANDIA_BENCH_SIZE", "")),
-    ]
-
-
 def median_or_none(values):
     values = [value for value in values if value is not None]
     return statistics.median(values) if values else None
@@ -374,7 +347,9 @@ def main():
     header = ("Figure", "TECLANDIA", "Baseline", "Ratio", "Goal")
     table = [header, ("---",) * 5] + rows
     out = ["# TECLANDIA benchmarks on Windows under Wine", ""]
-    out += ["- %s: %s" % (name, value) for name, value in machine_description()]
+    out += ["- %s: %s" % (name, value) for name, value in machine_description(
+        [("Wine", command_output("wine", "--version"))],
+        "PulseAudio null sink at 48000 Hz through Wine's pulse driver")]
     out.append("- Load average before/after: %.2f / %.2f; measuring took %.1f min"
                % (load_before[0], load_after[0], minutes))
     out += ["", "The program installed in C:\\teclandia\\ of a private Wine prefix, started with "
