@@ -551,6 +551,32 @@ def compare_row(title, program_values, baseline_values, digits, goal):
     return (title, fmt(p, digits), fmt(b, digits), ratio_text(p, b), goal)
 
 
+def write_report(path, title, software, display, load_before, began, about, rows, extra,
+                 details):
+    """Writes the markdown report and prints it: the machine, the load, what the baselines are,
+    the table of (figure, program, baseline, ratio, goal) rows, any extra lines, the raw
+    values."""
+    load_after = os.getloadavg()
+    minutes = (time.monotonic() - began) / 60
+    table = [("Figure", "TECLANDIA", "Baseline", "Ratio", "Goal"), ("---",) * 5] + rows
+    out = ["# " + title, ""]
+    out += ["- %s: %s" % (name, value) for name, value in machine_description(software, display)]
+    out.append("- Load average before/after: %.2f / %.2f; measuring took %.1f min"
+               % (load_before[0], load_after[0], minutes))
+    out += ["", about, ""]
+    out += ["| " + " | ".join(str(cell) for cell in row) + " |" for row in table]
+    if extra:
+        out += [""] + extra
+    out += ["", "## Raw values", ""]
+    out += ["- %s: %s" % (name, ", ".join(fmt(v, 3) if isinstance(v, float) else str(v)
+                                          for v in values)) for name, values in details]
+    text = "\n".join(out) + "\n"
+    with open(path, "w") as md:
+        md.write(text)
+    print()
+    print(text)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="the installed teclandia")
@@ -696,39 +722,20 @@ def main():
         details.append(("key to sound ms, teclandia, %s" % server, [round(v, 2) for v in p_ms]))
         details.append(("plain stream ms, %s" % server, [round(v, 2) for v in b_ms]))
 
-    load_after = os.getloadavg()
-    minutes = (time.monotonic() - began) / 60
-
-    header = ("Figure", "TECLANDIA", "Baseline", "Ratio", "Goal")
-    table = [header, ("---",) * 5] + rows
-    lines = ["| " + " | ".join(str(cell) for cell in row) + " |" for row in table]
-
-    out = ["# TECLANDIA benchmarks", ""]
-    out += ["- %s: %s" % (name, value) for name, value in machine_description(
-        [("Qt", command_output("dpkg-query", "-W", "-f=${Version}", "libqt6core6"))],
-        "PulseAudio null sink at 48000 Hz")]
-    out.append("- Load average before/after: %.2f / %.2f; measuring took %.1f min"
-               % (load_before[0], load_after[0], minutes))
-    out += ["", "Baselines: start-up and memory against a bare Qt Widgets window of the same "
-            "size and caption with the same kinds of controls (five line edits, an editable "
-            "combo box of 52 entries, labels, two buttons, a status bar), and for reference "
-            "against the empty window and one showing a line of text; key handling against a bare QLineEdit window receiving the same "
-            "keys (a letter and BackSpace in turn, sent by xdotool); key to sound against a "
-            "plain PulseAudio stream kept open at 10 ms, fed the same TYPE.wav. Keys for the "
-            "sound timing are sent with XTest through libXtst, timestamped just before the "
-            "press.", ""]
-    out += lines
+    about = ("Baselines: start-up and memory against a bare Qt Widgets window of the same "
+             "size and caption with the same kinds of controls (five line edits, an editable "
+             "combo box of 52 entries, labels, two buttons, a status bar), and for reference "
+             "against the empty window and one showing a line of text; key handling against a "
+             "bare QLineEdit window receiving the same keys (a letter and BackSpace in turn, "
+             "sent by xdotool); key to sound against a plain PulseAudio stream kept open at "
+             "10 ms, fed the same TYPE.wav. Keys for the sound timing are sent with XTest "
+             "through libXtst, timestamped just before the press.")
     if extra_files:
-        out += ["", "## Files opened before the first frame", ""] + extra_files
-    out += ["", "## Raw values", ""]
-    out += ["- %s: %s" % (name, ", ".join(fmt(v, 3) if isinstance(v, float) else str(v)
-                                          for v in values)) for name, values in details]
-    text = "\n".join(out) + "\n"
-    with open(args.out, "w") as md:
-        md.write(text)
-    print()
-    print(text)
-
+        extra_files = ["## Files opened before the first frame", ""] + extra_files
+    write_report(args.out, "TECLANDIA benchmarks",
+                 [("Qt", command_output("dpkg-query", "-W", "-f=${Version}", "libqt6core6"))],
+                 "PulseAudio null sink at 48000 Hz", load_before, began, about, rows,
+                 extra_files, details)
 
 if __name__ == "__main__":
     main()

@@ -21,7 +21,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from measure import (MonitorRecorder, Program, Running, XConnection,  # noqa: E402
                      command_output, compare_row, cpu_seconds, fmt, log, machine_description,
-                     onset_latency, percentile, read_memory_kib, settle_cpu)
+                     onset_latency, percentile, read_memory_kib, settle_cpu,
+                     write_report)
 
 INSTALLED = r"C:\teclandia\teclandia.exe"
 
@@ -342,34 +343,18 @@ def main():
             details.append(("key to sound ms, %s" % label,
                             [round(v, 2) for v in figures["later_ms"]]))
 
-    load_after = os.getloadavg()
-    minutes = (time.monotonic() - began) / 60
-    header = ("Figure", "TECLANDIA", "Baseline", "Ratio", "Goal")
-    table = [header, ("---",) * 5] + rows
-    out = ["# TECLANDIA benchmarks on Windows under Wine", ""]
-    out += ["- %s: %s" % (name, value) for name, value in machine_description(
-        [("Wine", command_output("wine", "--version"))],
-        "PulseAudio null sink at 48000 Hz through Wine's pulse driver")]
-    out.append("- Load average before/after: %.2f / %.2f; measuring took %.1f min"
-               % (load_before[0], load_after[0], minutes))
-    out += ["", "The program installed in C:\\teclandia\\ of a private Wine prefix, started with "
-            "`wine` on a wineserver kept running. Baselines, built by the project (bench/win32/): "
-            "a bare Win32 window of the same size and caption with the same kinds and numbers "
-            "of controls (five EDITs, an editable combo box of 52 entries, the labels, two "
-            "buttons, a status bar) for start-up and memory; a bare subclassed EDIT for key "
-            "handling; the same EDIT calling PlaySound on the same file on every key for key to "
-            "sound. CPU from /proc (all threads of the Wine process); keys by xdotool, and for "
-            "the sound timing by XTest, timestamped just before the press.", ""]
-    out += ["| " + " | ".join(str(cell) for cell in row) + " |" for row in table]
-    out += ["", "## Raw values", ""]
-    out += ["- %s: %s" % (name, ", ".join(fmt(v, 3) if isinstance(v, float) else str(v)
-                                          for v in values)) for name, values in details]
-    text = "\n".join(out) + "\n"
-    with open(args.out, "w") as md:
-        md.write(text)
-    print()
-    print(text)
-
+    about = ("The program installed in C:\\teclandia\\ of a private Wine prefix, started with "
+             "`wine` on a wineserver kept running. Baselines, built by the project (bench/win32/): "
+             "a bare Win32 window of the same size and caption with the same kinds and numbers "
+             "of controls (five EDITs, an editable combo box of 52 entries, the labels, two "
+             "buttons, a status bar) for start-up and memory; a bare subclassed EDIT for key "
+             "handling; the same EDIT calling PlaySound on the same file on every key for key to "
+             "sound. CPU from /proc (all threads of the Wine process); keys by xdotool, and for "
+             "the sound timing by XTest, timestamped just before the press.")
+    write_report(args.out, "TECLANDIA benchmarks on Windows under Wine",
+                 [("Wine", command_output("wine", "--version"))],
+                 "PulseAudio null sink at 48000 Hz through Wine's pulse driver", load_before,
+                 began, about, rows, [], details)
 
 if __name__ == "__main__":
     main()
