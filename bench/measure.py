@@ -577,6 +577,25 @@ def write_report(path, title, software, display, load_before, began, about, rows
     print(text)
 
 
+def add_run_arguments(parser, fast_keys, slow_keys, sound_keys, parts):
+    """The options both benchmarks take: where the report goes, how many runs and keys, and
+    which of `parts` to measure."""
+    parser.add_argument("--out", required=True, help="markdown file for the results")
+    parser.add_argument("--log-dir", default=os.environ.get("TECLANDIA_SESSION", "/tmp"))
+    parser.add_argument("--start-runs", type=int, default=10)
+    parser.add_argument("--settle", type=float, default=2.0,
+                        help="seconds after exec at which memory is read")
+    parser.add_argument("--key-runs", type=int, default=3)
+    parser.add_argument("--fast-keys", type=int, default=fast_keys)
+    parser.add_argument("--slow-keys", type=int, default=slow_keys)
+    parser.add_argument("--sound-keys", type=int, default=sound_keys)
+    parser.add_argument("--sound-spacing", type=float, default=0.15)
+    parser.add_argument("--threshold", type=int, default=200,
+                        help="sample level (of 32767) that counts as sound")
+    parser.add_argument("--only", default=",".join(parts),
+                        help="comma-separated subset of " + ",".join(parts))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="the installed teclandia")
@@ -586,20 +605,8 @@ def main():
     parser.add_argument("--bare-lineedit", required=True)
     parser.add_argument("--play-bench", help="the sound library's Play benchmark")
     parser.add_argument("--cue", required=True, help="the installed TYPE.wav")
-    parser.add_argument("--out", required=True, help="markdown file for the results")
-    parser.add_argument("--log-dir", default=os.environ.get("TECLANDIA_SESSION", "/tmp"))
-    parser.add_argument("--start-runs", type=int, default=10)
-    parser.add_argument("--settle", type=float, default=2.0,
-                        help="seconds after exec at which memory is read")
-    parser.add_argument("--key-runs", type=int, default=3)
-    parser.add_argument("--fast-keys", type=int, default=2000)
-    parser.add_argument("--slow-keys", type=int, default=300)
-    parser.add_argument("--sound-keys", type=int, default=100)
-    parser.add_argument("--sound-spacing", type=float, default=0.15)
-    parser.add_argument("--threshold", type=int, default=200,
-                        help="sample level (of 32767) that counts as sound")
-    parser.add_argument("--only", default="start,files,keys,play,sound",
-                        help="comma-separated subset of start,files,keys,play,sound")
+    add_run_arguments(parser, fast_keys=2000, slow_keys=300, sound_keys=100,
+                      parts=("start", "files", "keys", "play", "sound"))
     args = parser.parse_args()
     only = set(args.only.split(","))
 

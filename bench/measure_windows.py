@@ -20,9 +20,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from measure import (MonitorRecorder, Program, Running, XConnection,  # noqa: E402
-                     command_output, compare_row, cpu_seconds, fmt, log, machine_description,
-                     onset_latency, percentile, read_memory_kib, settle_cpu,
-                     write_report)
+                     add_run_arguments, command_output, compare_row, cpu_seconds, fmt, log,
+                     machine_description, onset_latency, percentile, read_memory_kib,
+                     settle_cpu, write_report)
 
 INSTALLED = r"C:\teclandia\teclandia.exe"
 
@@ -212,24 +212,12 @@ def main():
     parser.add_argument("--play-bench", required=True, help="teclandia_playsound_bench.exe")
     parser.add_argument("--cue", default=r"C:\teclandia\som\TYPE.wav",
                         help="the installed TYPE.wav (Windows path)")
-    parser.add_argument("--out", required=True, help="markdown file for the results")
-    parser.add_argument("--log-dir", default=os.environ.get("TECLANDIA_SESSION", "/tmp"))
-    parser.add_argument("--start-runs", type=int, default=10)
-    parser.add_argument("--settle", type=float, default=2.0,
-                        help="seconds after exec at which memory is read")
-    parser.add_argument("--key-runs", type=int, default=3)
-    parser.add_argument("--fast-keys", type=int, default=1000)
-    parser.add_argument("--slow-keys", type=int, default=200)
     parser.add_argument("--play-processes", type=int, default=5)
     parser.add_argument("--play-calls", type=int, default=100)
     parser.add_argument("--play-gap", type=int, default=100, help="ms between requests")
     parser.add_argument("--sound-runs", type=int, default=4)
-    parser.add_argument("--sound-keys", type=int, default=40)
-    parser.add_argument("--sound-spacing", type=float, default=0.15)
-    parser.add_argument("--threshold", type=int, default=200,
-                        help="sample level (of 32767) that counts as sound")
-    parser.add_argument("--only", default="start,keys,play,sound",
-                        help="comma-separated subset of start,keys,play,sound")
+    add_run_arguments(parser, fast_keys=1000, slow_keys=200, sound_keys=40,
+                      parts=("start", "keys", "play", "sound"))
     args = parser.parse_args()
     only = set(args.only.split(","))
 
