@@ -117,29 +117,15 @@ struct TPlaySoundPlayer::TWorker {
 TPlaySoundPlayer::TPlaySoundPlayer() : TPlaySoundPlayer(PlayFileAsync) {}
 
 TPlaySoundPlayer::TPlaySoundPlayer(TPlayFunction play)
-    : Worker(std::make_shared<TWorker>(play)) {}
-
-bool TPlaySoundPlayer::Start() noexcept {
-    if (Started) {
-        return true;
-    }
-    try {
-        // The thread owns the worker's state too, so a thread left behind at shutdown never
-        // reads freed memory.
-        std::thread([worker = Worker] { worker->Run(); }).detach();
-    } catch (...) {
-        return false;
-    }
-    Started = true;
-    return true;
+    : Worker(std::make_shared<TWorker>(play)) {
+    // The thread owns the worker's state too, so a thread left behind at shutdown never reads
+    // freed memory.
+    std::thread([worker = Worker] { worker->Run(); }).detach();
 }
 
 TPlaySoundPlayer::~TPlaySoundPlayer() {
     TLockHeld held(Worker->Lock);
     Worker->Stopping = true;
-    if (!Started) {
-        return;
-    }
     WakeConditionVariable(&Worker->Wake);
     // A worker still opening the device would hold up the window's closing: wait only briefly.
     const ULONGLONG deadline = GetTickCount64() + StopWaitMs;

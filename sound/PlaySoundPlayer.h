@@ -15,10 +15,6 @@
 // is busy replace each other, so the latest wins. PlaySound cuts off the cue still sounding.
 // A missing or unplayable file stays silent (no default sound). Shutting down never waits for
 // the device: a worker still inside PlaySound is left behind, and ends with the process.
-//
-// The worker starts on Start, not with the player: making a thread costs milliseconds of the
-// start-up under Wine, so the program starts it once its window is on screen. A request made
-// before that waits in the mailbox and is played as soon as the worker runs.
 class TPlaySoundPlayer final : public TSoundPlayer {
 public:
     // What the worker calls with each request's path; PlaySound unless a test puts in another.
@@ -31,16 +27,11 @@ public:
     TPlaySoundPlayer(const TPlaySoundPlayer&) = delete;
     TPlaySoundPlayer& operator=(const TPlaySoundPlayer&) = delete;
 
-    // Starts the worker; later calls do nothing. False when no thread could be made: the
-    // player then stays silent.
-    bool Start() noexcept;
-
     void Play(const std::string& path) noexcept override;
 
 private:
     struct TWorker;
     std::shared_ptr<TWorker> Worker;
-    bool Started = false;
 };
 
 // The call the player makes: PlaySoundW(path, nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT).

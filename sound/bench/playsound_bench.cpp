@@ -62,7 +62,6 @@ int main(int argc, char** argv) {
     const std::wstring wideCue = PlaySoundPath(cue).value_or(L"");
 
     TPlaySoundPlayer player;
-    player.Start();
     std::vector<double> returnMs;
     for (int i = 0; i < count; ++i) {
         const double wall = UnixTime();

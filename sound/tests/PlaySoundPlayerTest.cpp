@@ -81,7 +81,6 @@ TEST(PlaySoundPlayerLoading, WinmmIsLoadedByTheFirstRequestOnly) {
 
 TEST_F(PlaySoundPlayerTest, PlayReturnsWhileTheWorkerIsInsidePlaySound) {
     TPlaySoundPlayer player(PlayThroughStandIn);
-    ASSERT_TRUE(player.Start());
     StandIn.Hold();
     player.Play("C:\\som\\first.wav");
     ASSERT_TRUE(StandIn.WaitForCalls(1));
@@ -101,7 +100,6 @@ TEST_F(PlaySoundPlayerTest, PlayReturnsWhileTheWorkerIsInsidePlaySound) {
 TEST_F(PlaySoundPlayerTest, TheLatestRequestWinsAndReachesPlaySoundAsWideText) {
     {
         TPlaySoundPlayer player(PlayThroughStandIn);
-        ASSERT_TRUE(player.Start());
         StandIn.Hold();
         player.Play("C:\\som\\first.wav");
         ASSERT_TRUE(StandIn.WaitForCalls(1));
@@ -118,7 +116,6 @@ TEST_F(PlaySoundPlayerTest, TheLatestRequestWinsAndReachesPlaySoundAsWideText) {
 
 TEST_F(PlaySoundPlayerTest, ShuttingDownLeavesAWorkerThatIsStuckInPlaySound) {
     auto player = std::make_unique<TPlaySoundPlayer>(PlayThroughStandIn);
-    ASSERT_TRUE(player->Start());
     StandIn.Hold();
     player->Play("C:\\som\\first.wav");
     ASSERT_TRUE(StandIn.WaitForCalls(1));
@@ -131,33 +128,6 @@ TEST_F(PlaySoundPlayerTest, ShuttingDownLeavesAWorkerThatIsStuckInPlaySound) {
     shutdown.wait();
     // The request pending at shutdown is dropped, not played by the worker left behind.
     EXPECT_EQ(StandIn.Snapshot(), std::vector<std::wstring>{L"C:\\som\\first.wav"});
-}
-
-// The program starts the worker only once its window is on screen: a key typed before that is
-// still heard, once, and a player that never started shuts down at once.
-TEST_F(PlaySoundPlayerTest, ARequestBeforeStartIsPlayedOnceTheWorkerStarts) {
-    {
-        TPlaySoundPlayer player(PlayThroughStandIn);
-        player.Play("C:\\som\\early.wav");
-        Sleep(50);
-        EXPECT_TRUE(StandIn.Snapshot().empty()) << "a worker ran before Start";
-        ASSERT_TRUE(player.Start());
-        ASSERT_TRUE(player.Start()) << "a second Start is not a no-op";
-        ASSERT_TRUE(StandIn.WaitForCalls(1));
-    }
-    EXPECT_EQ(StandIn.Snapshot(), std::vector<std::wstring>{L"C:\\som\\early.wav"});
-}
-
-TEST_F(PlaySoundPlayerTest, APlayerNeverStartedShutsDownAtOnceAndPlaysNothing) {
-    const ULONGLONG before = GetTickCount64();
-    {
-        TPlaySoundPlayer player(PlayThroughStandIn);
-        player.Play("C:\\som\\never.wav");
-    }
-    // The wait for a worker is 250 ms: a player that waited for one it never had would reach it.
-    EXPECT_LT(GetTickCount64() - before, 200u);
-    Sleep(50);
-    EXPECT_TRUE(StandIn.Snapshot().empty());
 }
 
 TEST(PlaySoundPath, ConvertsUtf8AndDropsWhatWouldNameAnotherFile) {
@@ -198,7 +168,6 @@ TEST(PlaySoundPlayerWithPlaySound, MissingBrokenAndGoodFilesNeitherCrashNorStall
     };
     auto run = std::async(std::launch::async, [&] {
         TPlaySoundPlayer player;
-        player.Start();
         for (const std::string& path : requests) {
             player.Play(path);
             Wait(0.1);

@@ -21,7 +21,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     InitCommonControlsEx(&controls);
 
     UseLocalTimeOfDay();
-    // Takes requests now; its thread starts once the window is on screen (below).
     TPlaySoundPlayer player;
     SetSoundPlayer(&player);
 
@@ -38,7 +37,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
             return &*Form2;
         });
         Form1.ShowCentred();
-        exitCode = RunMessageLoop([&player] { player.Start(); });
+        exitCode = RunMessageLoop();
     }
 
     SetSoundPlayer(nullptr);
