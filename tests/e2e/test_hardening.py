@@ -141,17 +141,8 @@ class FloodTest(ProgramCase):
         # The window works through the switches after the last one is sent, and each pair passes
         # through lesson 2 and back to 1: only a state that holds for a second is the settled one.
         line, hint = d.LESSONS[number]
-        since = []
-
-        def steady():
-            if not (self.a.model_line() == line and self.a.status_message() == hint and
-                    self.a.focused_name() == ("text", "Linha 1")):
-                since.clear()
-                return False
-            since[:] = since or [time.monotonic()]
-            return time.monotonic() - since[0] >= 1.0
-
-        d.wait_until(steady, 20,
+        d.wait_until(lambda: self.a.model_line() == line and self.a.status_message() == hint and
+                     self.a.focused_name() == ("text", "Linha 1"), 20, hold=1.0,
                      message=lambda: "the last switch (line %r, hint %r, focus %r)"
                      % (self.a.model_line(), self.a.status_message(), self.a.focused_name()))
 
