@@ -38,7 +38,7 @@ TEST(CueTable, FileNamesAndPathsAreSpelledExactly) {
     for (const TCueCase& cueCase : CueCases) {
         SCOPED_TRACE(cueCase.FileName);
         const auto index = static_cast<std::size_t>(cueCase.Cue);
-        EXPECT_EQ(CueFileName(cueCase.Cue), cueCase.FileName);
+        EXPECT_EQ(CueFileName(cueCase.Cue), std::string_view(cueCase.FileName));
         EXPECT_EQ(installed[index], std::string(SoundFolder()) + cueCase.FileName);
         EXPECT_EQ(elsewhere[index], std::string("/tmp/som à parte/") + cueCase.FileName);
     }
