@@ -186,8 +186,10 @@ inline constexpr int CloseGlyphSpacing = 4;
 inline constexpr int CloseGlyphMargin = 4;
 inline constexpr int CloseGlyphStroke = 2;
 
-// A drawn button's focus rectangle lies this far inside its edge.
+// A drawn button's focus rectangle lies this far inside its edge; pressed, its face (picture and
+// caption) moves this far right and down.
 inline constexpr int ButtonFocusInset = 4;
+inline constexpr int ButtonPressedShift = 1;
 
 // The key of a caption's access key: the letter after its '&' ("&&" is a plain '&'), upper case
 // as key codes name letters; 0 for a caption without one.

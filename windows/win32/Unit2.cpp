@@ -138,8 +138,8 @@ void TForm2::DrawCloseButton(const DRAWITEMSTRUCT& item) const {
     const int textWidth = textBounds.right - textBounds.left;
     const int textHeight = textBounds.bottom - textBounds.top;
 
-    // Picture and caption centred together; a pressed button shifts its face by a pixel.
-    const int shift = pressed ? 1 : 0;
+    // Picture and caption centred together; a pressed button shifts its face.
+    const int shift = pressed ? Design::ButtonPressedShift : 0;
     const int width = bounds.right - bounds.left;
     const int height = bounds.bottom - bounds.top;
     const int left = bounds.left + (width - (glyph + gap + textWidth)) / 2 + shift;
