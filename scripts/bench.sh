@@ -52,7 +52,7 @@ windows_inside() {
   [[ -f $drive_c/teclandia/teclandia.exe && -f $drive_c/teclandia/som/TYPE.wav ]] ||
     { echo "bench.sh: the installer did not install the program in $drive_c/teclandia" >&2; return 1; }
   mkdir -p "$drive_c/teclandia-bench"
-  cp "$win_build"/bench/win32/*.exe "$win_build/sound/teclandia_playsound_bench.exe" \
+  cp "$win_build"/bench/win32/*.exe "$win_build/sound/win32/teclandia_playsound_bench.exe" \
     "$drive_c/teclandia-bench/"
   local bin='C:\teclandia-bench\'
   echo "== Measuring under $(wine --version) (figures only; progress on stderr)"
@@ -157,7 +157,7 @@ for server in "${servers[@]}"; do
     --bare-window "$build/bench/teclandia_bare_window" \
     --bare-controls "$build/bench/teclandia_bare_controls" \
     --bare-lineedit "$build/bench/teclandia_bare_lineedit" \
-    --play-bench "$build/sound/bench/teclandia_play_cue_bench" \
+    --play-bench "$build/sound/linux/bench/teclandia_play_cue_bench" \
     --cue "$stage/share/teclandia/som/TYPE.wav" \
     --out "$out" \
     "${options[@]}"

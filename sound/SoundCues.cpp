@@ -4,10 +4,6 @@
 
 namespace {
 
-constexpr std::array<std::string_view, SoundCueCount> CueFileNames{
-    "TYPE.wav", "HAND.wav", "RED_LERT.wav", "ALERT.wav", "CONGRATS.wav", "APPLAUSE.wav",
-};
-
 std::atomic<TSoundPlayer*> CurrentPlayer{nullptr};
 
 } // namespace
@@ -20,15 +16,12 @@ std::string_view SoundFolder() {
     return TECLANDIA_SOUND_FOLDER;
 }
 
-const std::string& CuePath(TSoundCue cue) {
-    static const std::array<std::string, SoundCueCount> paths = [] {
-        std::array<std::string, SoundCueCount> built;
-        for (std::size_t i = 0; i < built.size(); ++i) {
-            built[i] = std::string(SoundFolder()) + std::string(CueFileNames[i]);
-        }
-        return built;
-    }();
-    return paths.at(static_cast<std::size_t>(cue));
+std::array<std::string, SoundCueCount> CuePaths(std::string_view folder) {
+    std::array<std::string, SoundCueCount> paths;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        paths[i] = std::string(folder) + std::string(CueFileNames[i]);
+    }
+    return paths;
 }
 
 void SetSoundPlayer(TSoundPlayer* player) noexcept {
@@ -37,6 +30,6 @@ void SetSoundPlayer(TSoundPlayer* player) noexcept {
 
 void PlayCue(TSoundCue cue) noexcept {
     if (TSoundPlayer* player = CurrentPlayer.load()) {
-        player->Play(CuePath(cue));
+        player->Play(cue);
     }
 }

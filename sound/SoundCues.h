@@ -1,16 +1,13 @@
 #pragma once
 
-// The six sound cues, where their files live, and how one is requested.
-// A request names the cue's file anew every time and never waits for it.
+// The sound cues, where their files live, and how one is requested.
+// A request names only the cue: the player knows its file, and never waits for it.
+
+#include "SoundCueList.h"
 
 #include <array>
 #include <string>
 #include <string_view>
-
-enum class TSoundCue { scType, scHand, scRedLert, scAlert, scCongrats, scApplause };
-using enum TSoundCue;
-
-inline constexpr int SoundCueCount = 6;
 
 // File name of a cue, spelled as it lies in the sound folder ("TYPE.wav", "RED_LERT.wav"...).
 std::string_view CueFileName(TSoundCue cue);
@@ -19,15 +16,15 @@ std::string_view CueFileName(TSoundCue cue);
 // program is built and is never read from a setting, the environment or the program's place.
 std::string_view SoundFolder();
 
-// SoundFolder() followed directly by the cue's file name; built once, so that a key's request
-// allocates nothing.
-const std::string& CuePath(TSoundCue cue);
+// The path of every cue's file in a folder given with its trailing separator, in cue order. A
+// player builds them once, so that a key's request allocates and copies nothing.
+std::array<std::string, SoundCueCount> CuePaths(std::string_view folder);
 
-// Whatever plays a cue file. Play hands the path over and returns at once; it never throws and
+// Whatever plays the cue files. Play hands the cue over and returns at once; it never throws and
 // never reports whether the sound was heard. A newer request cuts off the one still playing.
 class TSoundPlayer {
 public:
-    virtual void Play(const std::string& path) noexcept = 0;
+    virtual void Play(TSoundCue cue) noexcept = 0;
 
 protected:
     ~TSoundPlayer() = default;

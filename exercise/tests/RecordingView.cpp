@@ -92,8 +92,8 @@ void TRecordingView::SetResultVisible(bool visible) {
     ResultVisible = visible;
 }
 
-void TRecordingView::Play(const std::string& path) noexcept {
-    Journal.push_back("Play " + path.substr(SoundFolder().size()));
+void TRecordingView::Play(TSoundCue cue) noexcept {
+    Journal.push_back("Play " + std::string{CueFileName(cue)});
 }
 
 void TRecordingView::Report(const TExerciseError& error) {

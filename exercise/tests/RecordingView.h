@@ -36,7 +36,7 @@ public:
     void SetElapsedText(std::string_view text) override;
     void SetRateText(std::string_view text) override;
     void SetResultVisible(bool visible) override;
-    void Play(const std::string& path) noexcept override;
+    void Play(TSoundCue cue) noexcept override;
 
     // What the window does with user input. A key reaches the focused field only; an error of
     // its handler is reported and its character dropped.

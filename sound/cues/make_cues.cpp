@@ -1,12 +1,14 @@
-// Writes the six cue files into the folder given as the only argument. Run by the build, so the
-// sounds are kept as code and every build writes the same bytes.
+// Writes the cue files into the folder given as the only argument, each under its name in the
+// cue list. Run by the build, so the sounds are kept as code and every build writes the same bytes.
 
+#include "SoundCueList.h"
 #include "Synth.h"
 #include "WaveFile.h"
 
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -185,16 +187,30 @@ TSignal Applause() {
 }
 
 struct TCueSound {
-    const char* FileName;
+    TSoundCue Cue;
     TSignal (*Make)();
     double Peak; // fraction of full scale
 };
 
-const TCueSound CueSounds[] = {
-    {"TYPE.wav", TypewriterStrike, 0.5}, {"HAND.wav", KeepCalm, 0.4},
-    {"RED_LERT.wav", KeepGoing, 0.45},   {"ALERT.wav", Good, 0.45},
-    {"CONGRATS.wav", Fanfare, 0.45},     {"APPLAUSE.wav", Applause, 0.45},
+// In the order of the cue list, one for each cue.
+constexpr TCueSound CueSounds[] = {
+    {scType, TypewriterStrike, 0.5}, {scHand, KeepCalm, 0.4},
+    {scRedLert, KeepGoing, 0.45},    {scAlert, Good, 0.45},
+    {scCongrats, Fanfare, 0.45},     {scApplause, Applause, 0.45},
 };
+
+constexpr bool OneSoundPerCueInOrder() {
+    if (std::size(CueSounds) != CueFileNames.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < std::size(CueSounds); ++i) {
+        if (static_cast<std::size_t>(CueSounds[i].Cue) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(OneSoundPerCueInOrder(), "every cue of the cue list needs its sound here");
 
 } // namespace
 
@@ -207,7 +223,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path folder = argv[1];
         std::filesystem::create_directories(folder);
         for (const TCueSound& cue : CueSounds) {
-            WriteMonoWave(folder / cue.FileName, CueSampleRate, ToPcm(cue.Make(), cue.Peak));
+            const std::string_view name = CueFileNames[static_cast<std::size_t>(cue.Cue)];
+            WriteMonoWave(folder / name, CueSampleRate, ToPcm(cue.Make(), cue.Peak));
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.what());

@@ -1,4 +1,5 @@
 #include "SoundCues.h"
+#include "TestSounds.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -8,8 +9,8 @@ namespace {
 
 class TRecordingPlayer final : public TSoundPlayer {
 public:
-    void Play(const std::string& path) noexcept override { Requests.push_back(path); }
-    std::vector<std::string> Requests;
+    void Play(TSoundCue cue) noexcept override { Requests.push_back(cue); }
+    std::vector<TSoundCue> Requests;
 };
 
 struct TCueCase {
@@ -32,10 +33,14 @@ protected:
 
 TEST(CueTable, FileNamesAndPathsAreSpelledExactly) {
     static_assert(std::size(CueCases) == SoundCueCount);
+    const std::array<std::string, SoundCueCount> installed = CuePaths(SoundFolder());
+    const std::array<std::string, SoundCueCount> elsewhere = CuePaths("/tmp/som à parte/");
     for (const TCueCase& cueCase : CueCases) {
         SCOPED_TRACE(cueCase.FileName);
-        EXPECT_EQ(CueFileName(cueCase.Cue), cueCase.FileName);
-        EXPECT_EQ(CuePath(cueCase.Cue), std::string(SoundFolder()) + cueCase.FileName);
+        const auto index = static_cast<std::size_t>(cueCase.Cue);
+        EXPECT_EQ(CueFileName(cueCase.Cue), std::string_view(cueCase.FileName));
+        EXPECT_EQ(installed[index], std::string(SoundFolder()) + cueCase.FileName);
+        EXPECT_EQ(elsewhere[index], std::string("/tmp/som à parte/") + cueCase.FileName);
     }
 }
 
@@ -51,13 +56,13 @@ TEST(CueTable, SoundFolderIsAbsoluteAndEndsWithASeparator) {
 #endif
 }
 
-TEST_F(PlayCueTest, HandsExactlyOneRequestWithTheCuePathToThePlayer) {
+TEST_F(PlayCueTest, HandsExactlyOneRequestWithTheCueToThePlayer) {
     SetSoundPlayer(&Player);
     for (const TCueCase& cueCase : CueCases) {
         SCOPED_TRACE(cueCase.FileName);
         Player.Requests.clear();
         PlayCue(cueCase.Cue);
-        EXPECT_EQ(Player.Requests, std::vector<std::string>{CuePath(cueCase.Cue)});
+        EXPECT_EQ(Player.Requests, std::vector<TSoundCue>{cueCase.Cue});
     }
 }
 
@@ -66,8 +71,7 @@ TEST_F(PlayCueTest, RepeatedRequestsEachReachThePlayer) {
     PlayCue(scType);
     PlayCue(scType);
     PlayCue(scApplause);
-    EXPECT_EQ(Player.Requests,
-              (std::vector<std::string>{CuePath(scType), CuePath(scType), CuePath(scApplause)}));
+    EXPECT_EQ(Player.Requests, (std::vector<TSoundCue>{scType, scType, scApplause}));
 }
 
 TEST_F(PlayCueTest, PlaysNothingWithoutAPlayer) {

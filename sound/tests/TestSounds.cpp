@@ -50,10 +50,27 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+std::string TScratchFolder::CueFolder() const {
+    return Path.string() + static_cast<char>(std::filesystem::path::preferred_separator);
+}
+
+std::string BuiltCueFolder() {
+    return std::string(TECLANDIA_CUE_BUILD_DIR) + "/";
+}
+
 std::string BuiltCuePath(TSoundCue cue) {
-    return std::string(TECLANDIA_CUE_BUILD_DIR) + "/" + std::string(CueFileName(cue));
+    return BuiltCueFolder() + std::string(CueFileName(cue));
+}
+
+void CopyBuiltCue(TSoundCue cue, const std::string& to) {
+    std::filesystem::copy_file(BuiltCuePath(cue), to,
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 void Wait(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+void PrintTo(TSoundCue cue, std::ostream* out) {
+    *out << CueFileName(cue);
 }

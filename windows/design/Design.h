@@ -127,8 +127,10 @@ inline constexpr TForm Form1{"Form1", "TECLANDIA", 649, 374, Form1Controls, Form
 // The result row, shown and hidden together.
 inline constexpr std::array<const char*, 4> ResultLabels{"Label5", "Label1", "Label8", "Label4"};
 
-// The selector's opened list shows this many entries at a time.
+// The selector's opened list shows this many entries at a time, in a frame of this many pixels,
+// top and bottom together.
 inline constexpr int SelectorVisibleEntries = 8;
+inline constexpr int SelectorListFrame = 4;
 
 struct TStatusPanel {
     int Width; // 0: the rest of the bar
@@ -138,6 +140,12 @@ struct TStatusPanel {
 // Panel 0 is a fixed credit; panel 1 takes the lesson hints and feedback messages.
 inline constexpr std::array<TStatusPanel, 2> StatusPanels{{{100, "TECLANDIA 1.0"}, {0, ""}}};
 inline constexpr int MessagePanel = 1;
+
+// Where the panels lie in the bar, as the system's status bar draws them: this far below the
+// bar's top edge and this far apart, with their text this far in from their left edge.
+inline constexpr int StatusPanelTop = 2;
+inline constexpr int StatusPanelGap = 2;
+inline constexpr int StatusPanelIndent = 2;
 
 // ---- The information window -------------------------------------------------------------------
 
@@ -171,8 +179,36 @@ inline constexpr TForm Form2{"Form2",      "Informações sobre o programa", 374
 inline constexpr int Form2Left = 303;
 inline constexpr int Form2Top = 204;
 
-// The close button's picture and the gap between it and the caption.
+// The close button's picture and the gap between it and the caption. Where the picture is drawn
+// (not taken from the system), its cross keeps this margin inside it, with strokes this wide.
 inline constexpr int CloseGlyphSize = 18;
 inline constexpr int CloseGlyphSpacing = 4;
+inline constexpr int CloseGlyphMargin = 4;
+inline constexpr int CloseGlyphStroke = 2;
+
+// A drawn button's focus rectangle lies this far inside its edge; pressed, its face (picture and
+// caption) moves this far right and down.
+inline constexpr int ButtonFocusInset = 4;
+inline constexpr int ButtonPressedShift = 1;
+
+// The key of a caption's access key: the letter after its '&' ("&&" is a plain '&'), upper case
+// as key codes name letters; 0 for a caption without one.
+constexpr char AccessKey(std::string_view caption) {
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') {
+            continue;
+        }
+        const char key = caption[i + 1];
+        if (key != '&') {
+            return key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
+        }
+        ++i;
+    }
+    return 0;
+}
+
+// Alt and this key press the close button; in the information window the key alone does too.
+inline constexpr char CloseAccessKey = AccessKey(ControlNamed(Form2, "BitBtn1").Text);
+static_assert(CloseAccessKey != 0, "the close button's caption names its access key");
 
 } // namespace Design

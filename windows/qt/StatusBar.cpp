@@ -12,7 +12,7 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         panel->setTextFormat(Qt::PlainText);
-        panel->setIndent(2);
+        panel->setIndent(Design::StatusPanelIndent);
     }
     Panels[0]->setObjectName(QStringLiteral("StatusPanel0"));
     Panels[1]->setObjectName(QStringLiteral("StatusPanel1"));
@@ -27,9 +27,10 @@ void TStatusBar::SetPanelText(int panel, const QString& text) {
 
 void TStatusBar::resizeEvent(QResizeEvent* event) {
     QStatusBar::resizeEvent(event);
-    const int panelTop = 2;
+    const int panelTop = Design::StatusPanelTop;
     const int panelHeight = height() - panelTop;
     const int creditWidth = Design::StatusPanels[0].Width;
+    const int messageLeft = creditWidth + Design::StatusPanelGap;
     Panels[0]->setGeometry(0, panelTop, creditWidth, panelHeight);
-    Panels[1]->setGeometry(creditWidth + 2, panelTop, width() - creditWidth - 2, panelHeight);
+    Panels[1]->setGeometry(messageLeft, panelTop, width() - messageLeft, panelHeight);
 }

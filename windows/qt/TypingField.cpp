@@ -2,6 +2,7 @@
 
 #include "ErrorBox.h"
 #include "KeyEvents.h"
+#include "Text.h"
 
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -15,13 +16,9 @@ TTypingField::TTypingField(QWidget* parent) : QLineEdit(parent) {
 
 std::int32_t TTypingField::CharacterCount() const {
     const QString content = text();
-    std::int32_t count = 0;
-    for (QChar c : content) {
-        if (!c.isLowSurrogate()) {
-            ++count;
-        }
-    }
-    return count;
+    const QStringView units(content);
+    return ::CharacterCount(
+        std::u16string_view(units.utf16(), static_cast<std::size_t>(units.size())));
 }
 
 bool TTypingField::RaiseKeyPress() {

@@ -83,8 +83,9 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_C && mods == Qt::NoModifier) {
-        // The caption's accelerator also works without Alt, as the button holds the focus.
+    // Qt names letter keys by their upper-case code, as the design does.
+    if (event->key() == Design::CloseAccessKey && mods == Qt::NoModifier) {
+        // The caption's access key also works without Alt, as the button holds the focus.
         event->accept();
         BitBtn1->click();
         return;

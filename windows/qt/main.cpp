@@ -36,7 +36,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(AppIcon());
     // Ties the windows to the installed desktop entry; the application's name stays the
     // program file's.
-    QGuiApplication::setDesktopFileName(QStringLiteral("br.com.teclandia.Teclandia"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(TECLANDIA_APP_ID));
 
     TCanberraPlayer player;
     SetSoundPlayer(&player);

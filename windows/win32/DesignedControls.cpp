@@ -135,8 +135,9 @@ void TDesignedControls::Create(const Design::TForm& form, HWND parent, int dpi) 
         int height = Scaled(b.Top + b.Height, dpi) - top;
         if (design.Kind == Design::ckComboBox) {
             // The height of a drop-down combo box includes its opened list.
-            height +=
-                Scaled(Design::SelectorVisibleEntries * Design::WindowFont.PixelHeight + 4, dpi);
+            height += Scaled(Design::SelectorVisibleEntries * Design::WindowFont.PixelHeight +
+                                 Design::SelectorListFrame,
+                             dpi);
         }
         HWND handle = CreateWindowExW(creation.ExStyle, creation.ClassName,
                                       Utf16(design.Text).c_str(), style, left, top, width, height,

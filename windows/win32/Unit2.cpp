@@ -12,8 +12,9 @@ constexpr DWORD Form2Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 // The close picture: a bold cross in the button's text colour. Drawn here rather than taken from
 // the caption buttons, whose symbol font Wine may lack.
 void DrawCloseGlyph(HDC dc, const RECT& bounds, int dpi) {
-    const int margin = Scaled(4, dpi);
-    HPEN pen = CreatePen(PS_SOLID, Scaled(2, dpi), GetSysColor(COLOR_BTNTEXT));
+    const int margin = Scaled(Design::CloseGlyphMargin, dpi);
+    HPEN pen =
+        CreatePen(PS_SOLID, Scaled(Design::CloseGlyphStroke, dpi), GetSysColor(COLOR_BTNTEXT));
     HGDIOBJ old = SelectObject(dc, pen);
     MoveToEx(dc, bounds.left + margin, bounds.top + margin, nullptr);
     LineTo(dc, bounds.right - margin, bounds.bottom - margin);
@@ -97,9 +98,11 @@ LRESULT TForm2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool TForm2::PreTranslate(const MSG& message) {
-    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-    if (message.message == WM_SYSKEYDOWN && message.wParam == 'C' && !ctrl) {
-        BitBtn1Click(); // Alt+C, the caption's accelerator
+    const bool keyDown = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
+    if (keyDown && message.wParam == static_cast<WPARAM>(Design::CloseAccessKey) &&
+        GetKeyState(VK_CONTROL) >= 0) {
+        // Alt and the caption's access key; the key alone too, as the button holds the focus.
+        BitBtn1Click();
         return true;
     }
     if (message.message != WM_KEYDOWN) {
@@ -114,13 +117,6 @@ bool TForm2::PreTranslate(const MSG& message) {
     case VK_ESCAPE:
         // No cancel button: Escape closes nothing.
         return true;
-    case 'C':
-        // The accelerator also works without Alt, as the button holds the focus.
-        if (!ctrl) {
-            BitBtn1Click();
-            return true;
-        }
-        return false;
     default:
         return false;
     }
@@ -142,8 +138,8 @@ void TForm2::DrawCloseButton(const DRAWITEMSTRUCT& item) const {
     const int textWidth = textBounds.right - textBounds.left;
     const int textHeight = textBounds.bottom - textBounds.top;
 
-    // Picture and caption centred together; a pressed button shifts its face by a pixel.
-    const int shift = pressed ? 1 : 0;
+    // Picture and caption centred together; a pressed button shifts its face.
+    const int shift = pressed ? Design::ButtonPressedShift : 0;
     const int width = bounds.right - bounds.left;
     const int height = bounds.bottom - bounds.top;
     const int left = bounds.left + (width - (glyph + gap + textWidth)) / 2 + shift;
@@ -164,7 +160,8 @@ void TForm2::DrawCloseButton(const DRAWITEMSTRUCT& item) const {
 
     if (item.itemState & ODS_FOCUS) {
         RECT focus = bounds;
-        InflateRect(&focus, -Scaled(4, dpi), -Scaled(4, dpi));
+        const int inset = Scaled(Design::ButtonFocusInset, dpi);
+        InflateRect(&focus, -inset, -inset);
         DrawFocusRect(dc, &focus);
     }
 }

@@ -13,15 +13,3 @@ std::wstring Utf16(std::string_view utf8) {
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data(), length);
     return text;
 }
-
-std::string Utf8(std::wstring_view utf16) {
-    if (utf16.empty() || utf16.size() > INT_MAX) {
-        return {};
-    }
-    const int size = static_cast<int>(utf16.size());
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, text.data(), length, nullptr, nullptr);
-    return text;
-}

@@ -6,4 +6,3 @@
 #include <string_view>
 
 std::wstring Utf16(std::string_view utf8);
-std::string Utf8(std::wstring_view utf16);

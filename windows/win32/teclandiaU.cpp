@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "ExerciseResult.h"
 #include "Lessons.h"
+#include "Text.h"
 #include "Unit2.h"
 #include "Utf.h"
 #include "Win32Platform.h"
@@ -348,16 +349,12 @@ std::int32_t TForm1::LineLength(int n) {
     if (units == 0) {
         return 0;
     }
-    std::wstring text(static_cast<std::size_t>(units) + 1, L'\0');
-    const int got = GetWindowTextW(field, text.data(), units + 1);
-    // Characters, not UTF-16 units: a character outside the BMP counts once.
-    std::int32_t count = 0;
-    for (int i = 0; i < got; ++i) {
-        if (!IS_LOW_SURROGATE(text[static_cast<std::size_t>(i)])) {
-            ++count;
-        }
-    }
-    return count;
+    // Windows' wide characters are UTF-16 units.
+    static_assert(sizeof(wchar_t) == sizeof(char16_t));
+    std::u16string text(static_cast<std::size_t>(units) + 1, u'\0');
+    const int got = GetWindowTextW(field, reinterpret_cast<wchar_t*>(text.data()), units + 1);
+    return CharacterCount(
+        std::u16string_view(text.data(), static_cast<std::size_t>(std::max(got, 0))));
 }
 
 void TForm1::SetStatusMessage(std::string_view text) {

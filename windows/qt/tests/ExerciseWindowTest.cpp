@@ -32,7 +32,7 @@ private Q_SLOTS:
 
 void TExerciseWindowTest::wholeExercise() {
     StartLessonAt(6, 10, 0, 0);
-    Player.Paths.clear();
+    Player.Cues.clear();
     for (int n = 1; n <= 5; ++n) {
         QCOMPARE(FocusWidget(), Edit(n));
         if (n == 5) {
@@ -62,7 +62,7 @@ void TExerciseWindowTest::wholeExercise() {
     QCOMPARE(FocusWidget(), Form.get());
     TypeKey('y');
     QTest::keyClick(Edit(5), 'y');
-    QCOMPARE(Player.Paths.size(), std::size_t{276});
+    QCOMPARE(Player.Cues.size(), std::size_t{276});
     for (int n = 1; n <= 5; ++n) {
         QCOMPARE(Edit(n)->text().size(), 55);
     }
@@ -79,8 +79,8 @@ void TExerciseWindowTest::lockOfLastLineRunsFinishFirst() {
     TypeKeys(54);
     int lengthAtBandCue = -1;
     int countAtBandCue = -1;
-    Player.OnPlay = [&](const std::string& path) {
-        if (path != CuePath(scType)) {
+    Player.OnPlay = [&](TSoundCue cue) {
+        if (cue != scType) {
             lengthAtBandCue = Edit(5)->text().size();
             countAtBandCue = Form->Exercise().LineCounts[4];
         }
@@ -138,7 +138,7 @@ void TExerciseWindowTest::finishWithinFirstSecond() {
     StartLessonAt(4, 12, 0, 0, 100);
     ClickInto(Edit(5));
     TypeKeys(keys);
-    Player.Paths.clear();
+    Player.Cues.clear();
     TFakeClock::Set(12, 0, 1, 50); // 950 ms later: no whole second
     QTest::keyClick(FocusWidget(), Qt::Key_Tab);
 
@@ -150,7 +150,7 @@ void TExerciseWindowTest::finishWithinFirstSecond() {
     QCOMPARE(Control<QLabel>("Label1")->text(), QStringLiteral("00:00"));
     QVERIFY(!ResultVisible());
     QCOMPARE(StatusMessage(), FromUtf8(Lessons[4].Hint));
-    QVERIFY(Player.Paths.empty());
+    QVERIFY(Player.Cues.empty());
     // Tab had already put the focus on "Informações"; it goes back there.
     QTRY_COMPARE(FocusWidget(), Control("Button2"));
 }
@@ -199,7 +199,7 @@ void TExerciseWindowTest::edit5ExitReasons() {
     StartLessonAt(1, 15, 0, 0);
     ClickInto(Edit(5));
     TFakeClock::Set(15, 2, 0);
-    Player.Paths.clear();
+    Player.Cues.clear();
     switch (leave) {
     case lvTab:
         QTest::keyClick(Edit(5), Qt::Key_Tab);
@@ -232,7 +232,7 @@ void TExerciseWindowTest::edit5ExitReasons() {
     }
     QTRY_COMPARE(FocusWidget()->objectName(), focusTo);
     QCOMPARE(ResultVisible(), finishes);
-    QCOMPARE(Player.Paths.size(), std::size_t{finishes ? 1u : 0u});
+    QCOMPARE(Player.Cues.size(), std::size_t{finishes ? 1u : 0u});
 }
 
 void TExerciseWindowTest::edit5ExitOnTabAndClickNotOnWindowSwitch() {
@@ -250,18 +250,18 @@ void TExerciseWindowTest::edit5ExitOnTabAndClickNotOnWindowSwitch() {
     QVERIFY(QTest::qWaitForWindowActive(Form.get()));
     QTRY_COMPARE(FocusWidget(), Edit(5));
     QVERIFY(!ResultVisible());
-    QVERIFY(Player.Paths.empty());
+    QVERIFY(Player.Cues.empty());
 
     QTest::keyClick(Edit(5), Qt::Key_Tab);
     QCOMPARE(FocusWidget(), Control("Button2"));
     QVERIFY(ResultVisible());
-    QCOMPARE(Player.Paths.size(), std::size_t{1});
+    QCOMPARE(Player.Cues.size(), std::size_t{1});
 
     ClickInto(Edit(5));
     TFakeClock::Set(15, 1, 20);
     ClickInto(Edit(3));
     QCOMPARE(FocusWidget(), Edit(3));
-    QCOMPARE(Player.Paths.size(), std::size_t{2});
+    QCOMPARE(Player.Cues.size(), std::size_t{2});
     QCOMPARE(Control<QLabel>("Label1")->text(), QStringLiteral("01:20"));
 }
 

@@ -263,7 +263,7 @@ void TInfoWindowTest::clickOnInformacoesFromLine5FinishesFirst() {
     std::size_t cuesWhenShown = 0;
     QTimer::singleShot(0, Form2.get(), [&] {
         QTRY_VERIFY(Form2->isVisible());
-        cuesWhenShown = Player.Paths.size();
+        cuesWhenShown = Player.Cues.size();
         Form2->reject();
     });
     QTest::mouseClick(Control<QPushButton>("Button2"), Qt::LeftButton);

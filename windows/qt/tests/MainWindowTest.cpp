@@ -68,7 +68,7 @@ void TMainWindowTest::startState() {
         QCOMPARE(Form->Exercise().LineCounts[n], 0);
     }
     QCOMPARE(Form->Exercise().StartTime, 0.0);
-    QCOMPARE(Player.Paths.size(), std::size_t{0});
+    QCOMPARE(Player.Cues.size(), std::size_t{0});
 }
 
 void TMainWindowTest::controlGeometry_data() {

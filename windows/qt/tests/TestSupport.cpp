@@ -4,29 +4,24 @@
 
 #include <QApplication>
 #include <QTest>
+#include <algorithm>
 
-void TRecordingPlayer::Play(const std::string& path) noexcept {
-    Paths.push_back(path);
+void TRecordingPlayer::Play(TSoundCue cue) noexcept {
+    Cues.push_back(cue);
     if (OnPlay) {
-        OnPlay(path);
+        OnPlay(cue);
     }
 }
 
 int TRecordingPlayer::Count(TSoundCue cue) const {
-    const std::string wanted = CuePath(cue);
-    int count = 0;
-    for (const std::string& path : Paths) {
-        count += path == wanted ? 1 : 0;
-    }
-    return count;
+    return static_cast<int>(std::count(Cues.begin(), Cues.end(), cue));
 }
 
 QStringList TRecordingPlayer::Names() const {
     QStringList names;
-    for (const std::string& path : Paths) {
-        names << QString::fromStdString(path)
-                     .section(QLatin1Char('/'), -1)
-                     .section(QLatin1Char('\\'), -1);
+    for (const TSoundCue cue : Cues) {
+        const std::string_view name = CueFileName(cue);
+        names << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     }
     return names;
 }

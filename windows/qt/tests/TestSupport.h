@@ -19,14 +19,14 @@ class QWidget;
 // Records every cue requested, and can look at the window at the moment of the request.
 class TRecordingPlayer final : public TSoundPlayer {
 public:
-    void Play(const std::string& path) noexcept override;
+    void Play(TSoundCue cue) noexcept override;
 
     int Count(TSoundCue cue) const;
     // Cue file names in request order ("TYPE.wav", ...).
     QStringList Names() const;
 
-    std::vector<std::string> Paths;
-    std::function<void(const std::string&)> OnPlay;
+    std::vector<TSoundCue> Cues;
+    std::function<void(TSoundCue)> OnPlay;
 };
 
 // A settable clock for SetTimeOfDaySource; counts how often it was read.

@@ -252,7 +252,7 @@ void TTypingFieldTest::keysInField() {
     ClickInto(field);
     field->setText(QStringLiteral("abcd"));
     field->setCursorPosition(2);
-    Player.Paths.clear();
+    Player.Cues.clear();
 
     QTest::sendKeyEvent(QTest::Press, field, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
     QTest::sendKeyEvent(QTest::Release, field, Qt::Key(key), text,

@@ -117,7 +117,7 @@ TEST_F(TWin32WindowTest, FullExerciseLocksEachLineAndFinishesInsideTheLastLock) 
     // The feedback cue came while field 5 was still unlocked: inside SetLineEnabled.
     ASSERT_FALSE(Cues.Field5EnabledAt.empty());
     EXPECT_TRUE(Cues.Field5EnabledAt.back());
-    EXPECT_NE(Cues.Paths.back(), CuePath(scType));
+    EXPECT_NE(Cues.Played.back(), scType);
     EXPECT_EQ(GetFocus(), Form1->Handle());
     EXPECT_TRUE(HasVisibleStyle(C("Label1")));
     EXPECT_EQ(WindowText(C("Label1")), L"00:30");

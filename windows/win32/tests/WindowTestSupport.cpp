@@ -113,14 +113,14 @@ RECT ClientRectIn(HWND parent, HWND control) {
     return bounds;
 }
 
-void TCueSpy::Play(const std::string& path) noexcept {
-    Paths.push_back(path);
+void TCueSpy::Play(TSoundCue cue) noexcept {
+    Played.push_back(cue);
     Field5EnabledAt.push_back(Field5 && IsWindowEnabled(Field5));
     ++Requests;
 }
 
 int TCueSpy::TypingCues() const {
-    return static_cast<int>(std::count(Paths.begin(), Paths.end(), CuePath(scType)));
+    return static_cast<int>(std::count(Played.begin(), Played.end(), scType));
 }
 
 double TFakeClock::Read() {

@@ -43,11 +43,11 @@ RECT ClientRectIn(HWND parent, HWND control);
 // Counts the cues requested and notes, for each, whether field 5 was still unlocked then.
 class TCueSpy final : public TSoundPlayer {
 public:
-    void Play(const std::string& path) noexcept override;
+    void Play(TSoundCue cue) noexcept override;
     std::atomic<int> Requests{0};
     // Requests of the typing cue, one per key the exercise counted.
     int TypingCues() const;
-    std::vector<std::string> Paths;
+    std::vector<TSoundCue> Played;
     std::vector<bool> Field5EnabledAt;
     HWND Field5 = nullptr;
 };

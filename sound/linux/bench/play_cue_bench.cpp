@@ -1,6 +1,6 @@
 // How long Play keeps the caller (the user-interface thread) with the real player, as p50/p99
 // over 10,000 requests of the key cue. Run it at a sound server, for example:
-//   scripts/with-sound-server.sh build/sound/bench/teclandia_play_cue_bench
+//   scripts/with-sound-server.sh build/sound/linux/bench/teclandia_play_cue_bench
 
 #include "CanberraPlayer.h"
 
@@ -15,7 +15,8 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-const std::string KeyCue = std::string(TECLANDIA_CUE_BUILD_DIR) + "/TYPE.wav";
+// The cue files the build wrote: the installed ones may not be there yet.
+const std::string CueFolder = std::string(TECLANDIA_CUE_BUILD_DIR) + "/";
 
 // values sorted in ascending order.
 double Percentile(const std::vector<double>& values, double fraction) {
@@ -24,12 +25,12 @@ double Percentile(const std::vector<double>& values, double fraction) {
 
 // gap: pause between requests; zero keeps the worker busy and the mailbox contended.
 void PlayReturnTime(benchmark::State& state, std::chrono::microseconds gap) {
-    TCanberraPlayer player;
+    TCanberraPlayer player(CueFolder);
     std::vector<double> micros;
     micros.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
         const auto start = TClock::now();
-        player.Play(KeyCue);
+        player.Play(scType);
         const auto end = TClock::now();
         const std::chrono::duration<double> took = end - start;
         state.SetIterationTime(took.count());

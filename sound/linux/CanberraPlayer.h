@@ -6,8 +6,9 @@
 
 #include <chrono>
 #include <memory>
+#include <string_view>
 
-// Play only drops the path into a one-slot mailbox and wakes a worker thread, because a call into
+// Play only drops the cue into a one-slot mailbox and wakes a worker thread, because a call into
 // the sound library can take milliseconds. The worker cuts off the cue still sounding and starts
 // the newest one; requests that arrive while it is busy replace each other, so the latest wins.
 //
@@ -20,14 +21,16 @@
 // so one stuck request silences only itself. Play and Stop are called from one thread.
 class TCanberraPlayer final : public TSoundPlayer {
 public:
-    TCanberraPlayer();
+    // Plays the cue files of folder, given with its trailing separator: the sound folder, unless a
+    // test hands in files of its own.
+    explicit TCanberraPlayer(std::string_view folder = SoundFolder());
     // Stops with DefaultStopLimit.
     ~TCanberraPlayer();
 
     TCanberraPlayer(const TCanberraPlayer&) = delete;
     TCanberraPlayer& operator=(const TCanberraPlayer&) = delete;
 
-    void Play(const std::string& path) noexcept override;
+    void Play(TSoundCue cue) noexcept override;
 
     // Has the worker load the library and connect to the sound server now, so that the first
     // request finds them ready; returns at once.

@@ -61,6 +61,14 @@ void PlayThroughStandIn(const wchar_t* path) {
     StandIn.Changed.wait(lock, [] { return !StandIn.Held; });
 }
 
+// The folder the stand-in players play from, with an accent that must reach PlaySound intact.
+constexpr const char* StandInFolder = "C:\\sons de lição\\";
+const std::wstring StandInWideFolder = L"C:\\sons de lição\\";
+
+std::wstring StandInPath(TSoundCue cue) {
+    return StandInWideFolder + std::wstring(CueFileName(cue).begin(), CueFileName(cue).end());
+}
+
 class PlaySoundPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override { StandIn.Reset(); }
@@ -80,15 +88,15 @@ TEST(PlaySoundPlayerLoading, WinmmIsLoadedByTheFirstRequestOnly) {
 }
 
 TEST_F(PlaySoundPlayerTest, PlayReturnsWhileTheWorkerIsInsidePlaySound) {
-    TPlaySoundPlayer player(PlayThroughStandIn);
+    TPlaySoundPlayer player(StandInFolder, PlayThroughStandIn);
     StandIn.Hold();
-    player.Play("C:\\som\\first.wav");
+    player.Play(scType);
     ASSERT_TRUE(StandIn.WaitForCalls(1));
 
     // Played from another thread, so that a Play that waits for the worker fails instead of hanging.
     auto requests = std::async(std::launch::async, [&player] {
         for (int i = 0; i < 1000; ++i) {
-            player.Play("C:\\som\\key" + std::to_string(i) + ".wav");
+            player.Play(static_cast<TSoundCue>(i % SoundCueCount));
         }
     });
     EXPECT_EQ(requests.wait_for(Deadline), std::future_status::ready)
@@ -99,27 +107,28 @@ TEST_F(PlaySoundPlayerTest, PlayReturnsWhileTheWorkerIsInsidePlaySound) {
 
 TEST_F(PlaySoundPlayerTest, TheLatestRequestWinsAndReachesPlaySoundAsWideText) {
     {
-        TPlaySoundPlayer player(PlayThroughStandIn);
+        TPlaySoundPlayer player(StandInFolder, PlayThroughStandIn);
         StandIn.Hold();
-        player.Play("C:\\som\\first.wav");
+        player.Play(scType);
         ASSERT_TRUE(StandIn.WaitForCalls(1));
-        player.Play("C:\\som\\second.wav");
-        player.Play("C:\\som\\third.wav");
-        player.Play("C:\\som\\lição.wav");
+        player.Play(scHand);
+        player.Play(scRedLert);
+        player.Play(scApplause);
         StandIn.Release();
         ASSERT_TRUE(StandIn.WaitForCalls(2));
         // Leaving the scope waits for the idle worker, so a stray third call would be seen.
     }
     EXPECT_EQ(StandIn.Snapshot(),
-              (std::vector<std::wstring>{L"C:\\som\\first.wav", L"C:\\som\\lição.wav"}));
+              (std::vector<std::wstring>{L"C:\\sons de lição\\TYPE.wav",
+                                         L"C:\\sons de lição\\APPLAUSE.wav"}));
 }
 
 TEST_F(PlaySoundPlayerTest, ShuttingDownLeavesAWorkerThatIsStuckInPlaySound) {
-    auto player = std::make_unique<TPlaySoundPlayer>(PlayThroughStandIn);
+    auto player = std::make_unique<TPlaySoundPlayer>(StandInFolder, PlayThroughStandIn);
     StandIn.Hold();
-    player->Play("C:\\som\\first.wav");
+    player->Play(scType);
     ASSERT_TRUE(StandIn.WaitForCalls(1));
-    player->Play("C:\\som\\never.wav");
+    player->Play(scHand);
 
     auto shutdown = std::async(std::launch::async, [&player] { player.reset(); });
     EXPECT_EQ(shutdown.wait_for(Deadline), std::future_status::ready)
@@ -127,7 +136,7 @@ TEST_F(PlaySoundPlayerTest, ShuttingDownLeavesAWorkerThatIsStuckInPlaySound) {
     StandIn.Release();
     shutdown.wait();
     // The request pending at shutdown is dropped, not played by the worker left behind.
-    EXPECT_EQ(StandIn.Snapshot(), std::vector<std::wstring>{L"C:\\som\\first.wav"});
+    EXPECT_EQ(StandIn.Snapshot(), std::vector<std::wstring>{StandInPath(scType)});
 }
 
 TEST(PlaySoundPath, ConvertsUtf8AndDropsWhatWouldNameAnotherFile) {
@@ -141,9 +150,8 @@ TEST(PlaySoundPath, ConvertsUtf8AndDropsWhatWouldNameAnotherFile) {
         {"accents", "C:\\sons\\ação é ü.wav", L"C:\\sons\\ação é ü.wav"},
         {"outside the BMP", "C:\\\xF0\x9F\x8E\xB5.wav", L"C:\\\U0001F3B5.wav"},
         {"empty", "", L""},
-        {"longest taken", std::string(MaxPlaySoundPathLength, 'a'),
-         std::wstring(MaxPlaySoundPathLength, L'a')},
-        {"one byte too long", std::string(MaxPlaySoundPathLength + 1, 'a'), std::nullopt},
+        {"4 KiB", std::string(4096, 'a'), std::wstring(4096, L'a')},
+        {"longer, whole", std::string(5000, 'a'), std::wstring(5000, L'a')},
         {"NUL inside", std::string("C:\\som\\TYPE.wav\0.evil", 22), std::nullopt},
         {"Latin-1, not UTF-8", "C:\\som\\a\xE7\xE3o.wav", std::nullopt},
         {"cut sequence", "C:\\som\\\xC3", std::nullopt},
@@ -155,21 +163,41 @@ TEST(PlaySoundPath, ConvertsUtf8AndDropsWhatWouldNameAnotherFile) {
     }
 }
 
+TEST_F(PlaySoundPlayerTest, AFolderThatIsNotUtf8OrHoldsANulPlaysNothing) {
+    const std::string folders[] = {
+        "C:\\som\\a\xE7\xE3o\\",
+        std::string("C:\\som\0.evil\\", 13),
+    };
+    for (const std::string& folder : folders) {
+        TPlaySoundPlayer player(folder, PlayThroughStandIn);
+        for (int i = 0; i < SoundCueCount; ++i) {
+            player.Play(static_cast<TSoundCue>(i));
+            Wait(0.05); // the worker takes each request before the next
+        }
+    }
+    // A good player after them: its request is the only call.
+    {
+        TPlaySoundPlayer player(StandInFolder, PlayThroughStandIn);
+        player.Play(scAlert);
+        ASSERT_TRUE(StandIn.WaitForCalls(1));
+    }
+    EXPECT_EQ(StandIn.Snapshot(), std::vector<std::wstring>{StandInPath(scAlert)});
+}
+
 // PlaySound itself, under Wine's sound driver (a private PulseAudio server inside the test
 // desktop, or none): no file may crash the program or keep its player from shutting down.
 TEST(PlaySoundPlayerWithPlaySound, MissingBrokenAndGoodFilesNeitherCrashNorStall) {
     TScratchFolder folder;
-    WriteBytes(folder.File("broken.wav"), "RIFF\x10\0\0\0WAVEfmt nonsense");
-    WriteBytes(folder.File("empty.wav"), "");
-    WriteTone(folder.File("tone.wav"), 880, 0.05);
-    const std::string requests[] = {
-        folder.File("missing.wav"), folder.File("broken.wav"), folder.File("empty.wav"),
-        folder.File("tone.wav"),    BuiltCuePath(scType),      folder.File("missing.wav"),
-    };
+    // scType: no file
+    WriteBytes(folder.CueFile(scHand), "RIFF\x10\0\0\0WAVEfmt nonsense");
+    WriteBytes(folder.CueFile(scRedLert), "");
+    WriteTone(folder.CueFile(scAlert), 880, 0.05);
+    CopyBuiltCue(scType, folder.CueFile(scCongrats));
+    const TSoundCue requests[] = {scType, scHand, scRedLert, scAlert, scCongrats, scType};
     auto run = std::async(std::launch::async, [&] {
-        TPlaySoundPlayer player;
-        for (const std::string& path : requests) {
-            player.Play(path);
+        TPlaySoundPlayer player(folder.CueFolder());
+        for (const TSoundCue cue : requests) {
+            player.Play(cue);
             Wait(0.1);
         }
     });

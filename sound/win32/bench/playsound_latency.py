@@ -6,7 +6,7 @@ key cue every GAP ms, then matches each request's wall-clock time with the first
 after it. Times at the sink come from the arrival of parec's chunks, so they include parec's own
 latency of a few ms: the figures are upper bounds. Run inside the private desktop and Wine prefix:
 
-  scripts/with-desktop.sh scripts/with-wine.sh python3 sound/bench/playsound_latency.py \\
+  scripts/with-desktop.sh scripts/with-wine.sh python3 sound/win32/bench/playsound_latency.py \\
       BENCH.exe CUE.wav [COUNT [GAP_MS]] [--direct]
 """
 import statistics

@@ -22,6 +22,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -70,17 +71,17 @@ protected:
 } // namespace
 
 TEST_F(CanberraPlayerAtServer, EachGeneratedCueIsHeardToItsEnd) {
-    TCanberraPlayer player;
+    TCanberraPlayer player(BuiltCueFolder());
     std::vector<std::size_t> starts;
     std::vector<double> audibleLengths; // above the threshold in the file itself
     for (int i = 0; i < SoundCueCount; ++i) {
-        const std::string path = BuiltCuePath(static_cast<TSoundCue>(i));
-        const TWave wave = ReadWave(path);
+        const auto cue = static_cast<TSoundCue>(i);
+        const TWave wave = ReadWave(BuiltCuePath(cue));
         const TSoundSpan inFile = FindSound(wave.Samples);
         audibleLengths.push_back(static_cast<double>(inFile.Last - inFile.First) /
                                  wave.Format.SampleRate);
         starts.push_back(Recorder->SampleCount());
-        player.Play(path);
+        player.Play(cue);
         Recorder->WaitForRecorded(starts.back(), static_cast<double>(wave.Samples.size()) /
                                                          wave.Format.SampleRate +
                                                      0.5);
@@ -108,22 +109,25 @@ void PrintTo(const TCutOffCase& cutOff, std::ostream* out) {
 class CanberraPlayerCutOff : public CanberraPlayerAtServer,
                              public ::testing::WithParamInterface<TCutOffCase> {};
 
-TEST_P(CanberraPlayerCutOff, LatestRequestCutsOffTheCueStillSounding) {
-    const std::string longTone = Scratch.File("long.wav");
-    const std::string shortTone = Scratch.File("short.wav");
-    WriteTone(longTone, 440, 4.0);
-    WriteTone(shortTone, 1760, 0.25);
+// The folder the tests give the player: a long tone, a short one and the key cue.
+constexpr TSoundCue LongTone = scApplause;
+constexpr TSoundCue ShortTone = scCongrats;
 
-    TCanberraPlayer player;
+TEST_P(CanberraPlayerCutOff, LatestRequestCutsOffTheCueStillSounding) {
+    WriteTone(Scratch.CueFile(LongTone), 440, 4.0);
+    WriteTone(Scratch.CueFile(ShortTone), 1760, 0.25);
+    CopyBuiltCue(scType, Scratch.CueFile(scType));
+
+    TCanberraPlayer player(Scratch.CueFolder());
     const std::size_t start = Recorder->SampleCount();
-    player.Play(longTone);
+    player.Play(LongTone);
     const TSoundSpan started = WaitForSound(*Recorder, start);
     ASSERT_TRUE(started.Heard) << "the long tone did not start";
     Recorder->WaitForRecorded(start + started.First, 0.6);
     for (int i = 0; i < GetParam().KeyCuesBetween; ++i) {
-        player.Play(BuiltCuePath(scType));
+        player.Play(scType);
     }
-    player.Play(shortTone);
+    player.Play(ShortTone);
     // The long tone, left alone, would sound through all of this.
     Recorder->WaitForRecorded(start + started.First, 3.1);
     const std::vector<std::int16_t> samples = Recorder->SamplesSince(start);
@@ -147,12 +151,11 @@ INSTANTIATE_TEST_SUITE_P(Requests, CanberraPlayerCutOff,
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CanberraPlayerAtServer, DestroyingThePlayerStopsItsCue) {
-    const std::string longTone = Scratch.File("long.wav");
-    WriteTone(longTone, 440, 4.0);
+    WriteTone(Scratch.CueFile(LongTone), 440, 4.0);
     const std::size_t start = Recorder->SampleCount();
     {
-        TCanberraPlayer player;
-        player.Play(longTone);
+        TCanberraPlayer player(Scratch.CueFolder());
+        player.Play(LongTone);
         const TSoundSpan started = WaitForSound(*Recorder, start);
         ASSERT_TRUE(started.Heard) << "the long tone did not start";
         Recorder->WaitForRecorded(start + started.First, 0.6);
@@ -183,17 +186,17 @@ TEST_F(CanberraPlayerAtServer, UnplayableFilesAreSilentPrintNothingAndLeaveThePl
         {"data chunk cut short", cutShort, sizeof cutShort - 1, true},
     };
 
-    TCanberraPlayer player;
+    TCanberraPlayer player(Scratch.CueFolder());
     for (const TBadFileCase& badFile : cases) {
         SCOPED_TRACE(badFile.Name);
-        const std::string path = Scratch.File("bad.wav");
+        const std::string path = Scratch.CueFile(scType);
         std::filesystem::remove(path);
         if (badFile.Bytes != nullptr) {
             WriteBytes(path, std::string(badFile.Bytes, badFile.Size));
         }
         const std::size_t start = Recorder->SampleCount();
         TOutputCapture output;
-        player.Play(path);
+        player.Play(scType);
         Recorder->WaitForRecorded(start, 0.6);
         EXPECT_EQ(output.Finish(), "");
         const std::vector<std::int16_t> samples = Recorder->SamplesSince(start);
@@ -201,18 +204,29 @@ TEST_F(CanberraPlayerAtServer, UnplayableFilesAreSilentPrintNothingAndLeaveThePl
             EXPECT_FALSE(FindSound(samples).Heard);
         }
     }
-    for (const std::string& path :
-         {Scratch.File("no folder/TYPE.wav"), Scratch.Folder().string()}) {
-        SCOPED_TRACE(path);
+    TCanberraPlayer missingFolder(Scratch.CueFolder() + "no folder/");
+    std::filesystem::create_directory(Scratch.CueFile(scHand));
+    struct TOtherCase {
+        const char* Name;
+        TCanberraPlayer& Player;
+        TSoundCue Cue;
+    };
+    const TOtherCase others[] = {
+        {"a missing folder", missingFolder, scType},
+        {"a folder where the file should be", player, scHand},
+    };
+    for (const TOtherCase& other : others) {
+        SCOPED_TRACE(other.Name);
         TOutputCapture output;
         const std::size_t start = Recorder->SampleCount();
-        player.Play(path);
+        other.Player.Play(other.Cue);
         Recorder->WaitForRecorded(start, 0.3);
         EXPECT_EQ(output.Finish(), "");
     }
 
+    CopyBuiltCue(scType, Scratch.CueFile(scType));
     const std::size_t start = Recorder->SampleCount();
-    player.Play(BuiltCuePath(scType));
+    player.Play(scType);
     EXPECT_TRUE(WaitForSound(*Recorder, start).Heard)
         << "a good cue after the bad ones was not heard";
 }
@@ -305,16 +319,21 @@ TEST_F(CanberraPlayerAtServer, BrokenCuesLeaveNoDescriptorOpen) {
         {"odd data size at 16 bits", WaveBytes({.DataBytes = 9601})},
     };
 
-    TCanberraPlayer player;
+    // The key cue is broken in turn; the others are not files at all, and the band cue is good.
+    CopyBuiltCue(scType, Scratch.CueFile(scType));
+    std::filesystem::create_directory(Scratch.CueFile(scHand));
+    std::filesystem::create_symlink("/dev/zero", Scratch.CueFile(scRedLert));
+    CopyBuiltCue(scApplause, Scratch.CueFile(scApplause));
+
+    TCanberraPlayer player(Scratch.CueFolder());
     // Connected and idle first: the descriptors the player keeps are counted in the baseline.
     std::size_t start = Recorder->SampleCount();
-    player.Play(BuiltCuePath(scType));
+    player.Play(scType);
     ASSERT_TRUE(WaitForSound(*Recorder, start).Heard);
     Recorder->WaitForRecorded(start, 1.0);
     const std::size_t baseline = OpenDescriptors();
 
-    const std::string path = Scratch.File("TYPE.wav");
-    const auto keys = [&](const std::string& cue) {
+    const auto keys = [&](TSoundCue cue) {
         for (int key = 0; key < 300; ++key) {
             player.Play(cue);
             std::this_thread::sleep_for(std::chrono::milliseconds(2)); // a fast typist
@@ -322,24 +341,27 @@ TEST_F(CanberraPlayerAtServer, BrokenCuesLeaveNoDescriptorOpen) {
     };
     for (const TCase& broken : cases) {
         SCOPED_TRACE(broken.Name);
-        WriteBytes(path, broken.Bytes);
-        keys(path);
+        WriteBytes(Scratch.CueFile(scType), broken.Bytes);
+        keys(scType);
         EXPECT_EQ(WaitForDescriptorsAtMost(baseline), baseline);
     }
-    for (const std::string& other : {Scratch.Folder().string(), std::string("/dev/zero")}) {
-        SCOPED_TRACE(other);
-        keys(other);
+    const std::pair<const char*, TSoundCue> others[] = {{"a folder", scHand},
+                                                        {"a link to /dev/zero", scRedLert}};
+    for (const auto& [name, cue] : others) {
+        SCOPED_TRACE(name);
+        keys(cue);
         EXPECT_EQ(WaitForDescriptorsAtMost(baseline), baseline);
     }
 
     start = Recorder->SampleCount();
-    player.Play(BuiltCuePath(scApplause));
+    player.Play(scApplause);
     EXPECT_TRUE(WaitForSound(*Recorder, start).Heard) << "the band cue after the broken ones";
 }
 
 TEST_F(CanberraPlayerAtServer, AFifoIsNeverOpenedAndTheNextRequestSounds) {
-    const std::string fifo = Scratch.File("TYPE.wav");
+    const std::string fifo = Scratch.CueFile(scType);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    CopyBuiltCue(scHand, Scratch.CueFile(scHand));
     // Opening the FIFO to write without blocking succeeds only while someone opens it to read;
     // it also lets such a reader go, so a failing run ends instead of hanging.
     const auto readerWaiting = [&] {
@@ -350,18 +372,18 @@ TEST_F(CanberraPlayerAtServer, AFifoIsNeverOpenedAndTheNextRequestSounds) {
         return writer >= 0;
     };
 
-    TCanberraPlayer player;
+    TCanberraPlayer player(Scratch.CueFolder());
     bool opened = false;
     for (int key = 0; key < 10 && !opened; ++key) {
         const std::size_t start = Recorder->SampleCount();
-        player.Play(fifo);
+        player.Play(scType);
         Recorder->WaitForRecorded(start, 0.05);
         opened = readerWaiting();
     }
     EXPECT_FALSE(opened) << "the FIFO was opened for reading";
 
     const std::size_t start = Recorder->SampleCount();
-    player.Play(BuiltCuePath(scHand));
+    player.Play(scHand);
     EXPECT_TRUE(WaitForSound(*Recorder, start).Heard) << "the band cue after the FIFO";
     readerWaiting();
 }
@@ -412,20 +434,20 @@ TEST_F(CanberraPlayerAtServer, AStoppedServerHoldsNeitherStopNorLaterRequests) {
     std::size_t start = 0;
     {
         TStoppedProcess stopped(server);
-        TCanberraPlayer player;
-        player.Play(BuiltCuePath(scType));
+        TCanberraPlayer player(BuiltCueFolder());
+        player.Play(scType);
         std::this_thread::sleep_for(std::chrono::milliseconds(700)); // stuck by now
-        player.Play(BuiltCuePath(scType)); // goes to a fresh worker
+        player.Play(scType); // goes to a fresh worker
         const auto stopAt = std::chrono::steady_clock::now();
         EXPECT_FALSE(player.Stop(std::chrono::milliseconds(200)))
             << "a worker came back from a server that does not answer";
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - stopAt;
         EXPECT_LT(took.count(), 2.0) << "Stop waited past its limit";
-        player.Play(BuiltCuePath(scType)); // stopped: plays nothing, starts nothing
+        player.Play(scType); // stopped: plays nothing, starts nothing
     }
     // The server answers again: a new player sounds, the stuck ones end on their own.
-    TCanberraPlayer player;
+    TCanberraPlayer player(BuiltCueFolder());
     start = Recorder->SampleCount();
-    player.Play(BuiltCuePath(scHand));
+    player.Play(scHand);
     EXPECT_TRUE(WaitForSound(*Recorder, start).Heard) << "a cue after the server came back";
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
+#include <string>
 #include <thread>
 
 namespace {
@@ -19,9 +20,6 @@ using TClock = std::chrono::steady_clock;
 
 // All cues share one id, so cancelling it cuts off whatever cue still sounds.
 constexpr std::uint32_t CueId = 1;
-
-// Longer paths are dropped rather than truncated into the name of another file.
-constexpr std::size_t MaxPathLength = 4095;
 
 // How often a context that could not reach the sound server is tried again, on a request.
 constexpr auto ReopenInterval = std::chrono::seconds(5);
@@ -100,6 +98,8 @@ private:
 
 // Shared by the player and its workers; a worker left stuck keeps it alive after the player.
 struct TMailbox {
+    explicit TMailbox(std::string_view folder) : Paths(CuePaths(folder)) {}
+
     std::mutex Lock;
     std::condition_variable Wake;
     std::condition_variable Ended;
@@ -107,8 +107,9 @@ struct TMailbox {
     bool Prepared = false; // workers open their context at once rather than on a request
     bool Stopping = false;
     int LiveWorkers = 0;
-    std::size_t PathLength = 0;
-    std::array<char, MaxPathLength + 1> Path{};
+    TSoundCue Cue = scType; // the pending request
+    // Built with the player, read by the workers only.
+    const std::array<std::string, SoundCueCount> Paths;
 };
 
 // One libcanberra context, used only by the worker that made it.
@@ -157,9 +158,8 @@ private:
         Library->SetDriver(Context, "pulse");
         // The desktop id, so that sound mixers show the program with its icon.
         Library->ChangeProps(Context, CA_PROP_APPLICATION_NAME, "TECLANDIA",
-                             CA_PROP_APPLICATION_ID, "br.com.teclandia.Teclandia",
-                             CA_PROP_APPLICATION_ICON_NAME, "br.com.teclandia.Teclandia",
-                             nullptr);
+                             CA_PROP_APPLICATION_ID, TECLANDIA_APP_ID,
+                             CA_PROP_APPLICATION_ICON_NAME, TECLANDIA_APP_ID, nullptr);
         if (Library->Open(Context) != CA_SUCCESS) {
             Close();
         }
@@ -203,8 +203,8 @@ void RunWorker(const std::shared_ptr<TMailbox>& mailbox, const std::shared_ptr<T
     if (serve) {
         // Loads the library and connects here, on this thread, away from the caller.
         TCanberraContext context(*self);
-        std::array<char, MaxPathLength + 1> path{};
         for (;;) {
+            TSoundCue cue{};
             {
                 std::unique_lock lock(mailbox->Lock);
                 mailbox->Wake.wait(lock, [&] {
@@ -213,11 +213,10 @@ void RunWorker(const std::shared_ptr<TMailbox>& mailbox, const std::shared_ptr<T
                 if (mailbox->Stopping || self->Abandoned) {
                     break;
                 }
-                std::memcpy(path.data(), mailbox->Path.data(), mailbox->PathLength);
-                path[mailbox->PathLength] = '\0';
+                cue = mailbox->Cue;
                 mailbox->Pending = false;
             }
-            context.Play(path.data());
+            context.Play(mailbox->Paths[static_cast<std::size_t>(cue)].c_str());
         }
     }
     std::lock_guard lock(mailbox->Lock);
@@ -228,7 +227,9 @@ void RunWorker(const std::shared_ptr<TMailbox>& mailbox, const std::shared_ptr<T
 } // namespace
 
 struct TCanberraPlayer::TState {
-    std::shared_ptr<TMailbox> Mailbox = std::make_shared<TMailbox>();
+    explicit TState(std::string_view folder) : Mailbox(std::make_shared<TMailbox>(folder)) {}
+
+    std::shared_ptr<TMailbox> Mailbox;
     std::shared_ptr<TWorkerState> Current;
     std::thread CurrentThread;
     bool Stopped = false;
@@ -284,7 +285,8 @@ struct TCanberraPlayer::TState {
     }
 };
 
-TCanberraPlayer::TCanberraPlayer() : State(std::make_unique<TState>()) {
+TCanberraPlayer::TCanberraPlayer(std::string_view folder)
+    : State(std::make_unique<TState>(folder)) {
     State->StartWorker();
 }
 
@@ -321,15 +323,11 @@ void TCanberraPlayer::Prepare() noexcept {
     State->Mailbox->Wake.notify_all();
 }
 
-void TCanberraPlayer::Play(const std::string& path) noexcept {
-    if (path.size() > MaxPathLength) {
-        return;
-    }
+void TCanberraPlayer::Play(TSoundCue cue) noexcept {
     {
-        // Copied into a fixed buffer: no allocation and only a short, rarely contended lock.
+        // Only the cue: no allocation and only a short, rarely contended lock.
         std::lock_guard lock(State->Mailbox->Lock);
-        std::memcpy(State->Mailbox->Path.data(), path.data(), path.size());
-        State->Mailbox->PathLength = path.size();
+        State->Mailbox->Cue = cue;
         State->Mailbox->Pending = true;
     }
     // All: a worker just left behind may be the one that wakes, and it takes no request.

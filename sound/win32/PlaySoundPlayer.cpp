@@ -1,7 +1,7 @@
 #include "PlaySoundPlayer.h"
 
 #include <array>
-#include <cstring>
+#include <climits>
 #include <thread>
 
 #include <windows.h>
@@ -29,7 +29,7 @@ private:
 } // namespace
 
 std::optional<std::wstring> PlaySoundPath(std::string_view path) {
-    if (path.size() > MaxPlaySoundPathLength || path.find('\0') != std::string_view::npos) {
+    if (path.size() > INT_MAX || path.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
     std::wstring wide;
@@ -72,23 +72,37 @@ void PlayFileAsync(const wchar_t* path) {
     }
 }
 
+namespace {
+
+// The wide path of each cue's file in the folder; empty for a cue that plays nothing.
+std::array<std::wstring, SoundCueCount> WideCuePaths(std::string_view folder) {
+    std::array<std::wstring, SoundCueCount> wide;
+    const std::array<std::string, SoundCueCount> paths = CuePaths(folder);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        wide[i] = PlaySoundPath(paths[i]).value_or(L"");
+    }
+    return wide;
+}
+
+} // namespace
+
 struct TPlaySoundPlayer::TWorker {
-    explicit TWorker(TPlayFunction play) : PlayFile(play) {}
+    TWorker(std::string_view folder, TPlayFunction play)
+        : PlayFile(play), Paths(WideCuePaths(folder)) {}
 
     const TPlayFunction PlayFile;
+    const std::array<std::wstring, SoundCueCount> Paths;
     SRWLOCK Lock = SRWLOCK_INIT;
     CONDITION_VARIABLE Wake = CONDITION_VARIABLE_INIT;
     CONDITION_VARIABLE Finished = CONDITION_VARIABLE_INIT;
     bool Pending = false;
     bool Stopping = false;
     bool Done = false;
-    std::size_t PathLength = 0;
-    std::array<char, MaxPlaySoundPathLength> Path{};
+    TSoundCue Cue = scType; // the pending request
 
     void Run() {
-        std::array<char, MaxPlaySoundPathLength> path{};
         for (;;) {
-            std::size_t length = 0;
+            TSoundCue cue{};
             {
                 TLockHeld held(Lock);
                 while (!Pending && !Stopping) {
@@ -97,15 +111,15 @@ struct TPlaySoundPlayer::TWorker {
                 if (Stopping) {
                     break;
                 }
-                length = PathLength;
-                std::memcpy(path.data(), Path.data(), length);
+                cue = Cue;
                 Pending = false;
             }
             // Play's wake-up may have given this thread the window thread's core: hand it back
             // before the long call, or Play would return only once PlaySound lets go of it.
             SwitchToThread();
-            if (const auto wide = PlaySoundPath(std::string_view(path.data(), length))) {
-                PlayFile(wide->c_str());
+            const std::wstring& path = Paths[static_cast<std::size_t>(cue)];
+            if (!path.empty()) {
+                PlayFile(path.c_str());
             }
         }
         TLockHeld held(Lock);
@@ -114,10 +128,8 @@ struct TPlaySoundPlayer::TWorker {
     }
 };
 
-TPlaySoundPlayer::TPlaySoundPlayer() : TPlaySoundPlayer(PlayFileAsync) {}
-
-TPlaySoundPlayer::TPlaySoundPlayer(TPlayFunction play)
-    : Worker(std::make_shared<TWorker>(play)) {
+TPlaySoundPlayer::TPlaySoundPlayer(std::string_view folder, TPlayFunction play)
+    : Worker(std::make_shared<TWorker>(folder, play)) {
     // The thread owns the worker's state too, so a thread left behind at shutdown never reads
     // freed memory.
     std::thread([worker = Worker] { worker->Run(); }).detach();
@@ -139,15 +151,11 @@ TPlaySoundPlayer::~TPlaySoundPlayer() {
     }
 }
 
-void TPlaySoundPlayer::Play(const std::string& path) noexcept {
-    if (path.size() > MaxPlaySoundPathLength) {
-        return;
-    }
+void TPlaySoundPlayer::Play(TSoundCue cue) noexcept {
     {
-        // Copied into a fixed buffer: no allocation and only a short, rarely contended lock.
+        // Only the cue: no allocation and only a short, rarely contended lock.
         TLockHeld held(Worker->Lock);
-        std::memcpy(Worker->Path.data(), path.data(), path.size());
-        Worker->PathLength = path.size();
+        Worker->Cue = cue;
         Worker->Pending = true;
     }
     WakeConditionVariable(&Worker->Wake);

@@ -1,8 +1,9 @@
 // The PlaySound player under Wine: how long Play keeps the caller, first requests included, and
-// the wall-clock moment of each request, for sound/bench/playsound_latency.py to match against
-// what reaches the sound server's sink. Each request prints "call N UNIX-TIME RETURN-MS"
+// the wall-clock moment of each request, for sound/win32/bench/playsound_latency.py to match
+// against what reaches the sound server's sink. Each request prints "call N UNIX-TIME RETURN-MS"
 // (bench/measure_windows.py reads the return times). With --direct it calls PlaySound on the
-// caller's thread instead, as a program without the worker would.
+// caller's thread instead, as a program without the worker would. CUE.wav is one of the cue files
+// (the installed key cue, say); the player plays that cue from the folder that holds it.
 //
 //   teclandia_playsound_bench.exe CUE.wav [COUNT [GAP_MS]] [--direct]
 
@@ -12,7 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 #include <windows.h>
@@ -35,6 +38,17 @@ double UnixTime() {
     return static_cast<double>(ticks) / 1e7 - 11644473600.0;
 }
 
+// The cue whose file the path names, if any.
+std::optional<TSoundCue> CueNamed(std::string_view path) {
+    const std::string_view name = path.substr(path.find_last_of("\\/") + 1);
+    for (int i = 0; i < SoundCueCount; ++i) {
+        if (CueFileName(static_cast<TSoundCue>(i)) == name) {
+            return static_cast<TSoundCue>(i);
+        }
+    }
+    return std::nullopt;
+}
+
 double Percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
@@ -52,24 +66,25 @@ int main(int argc, char** argv) {
             args.emplace_back(argv[i]);
         }
     }
-    if (args.empty()) {
+    const std::optional<TSoundCue> cue = args.empty() ? std::nullopt : CueNamed(args[0]);
+    if (!cue) {
         std::fprintf(stderr, "usage: %s CUE.wav [COUNT [GAP_MS]] [--direct]\n", argv[0]);
         return 2;
     }
-    const std::string cue = args[0];
+    const std::string& path = args[0];
     const int count = args.size() > 1 ? std::stoi(args[1]) : 100;
     const int gapMs = args.size() > 2 ? std::stoi(args[2]) : 150;
-    const std::wstring wideCue = PlaySoundPath(cue).value_or(L"");
+    const std::wstring widePath = PlaySoundPath(path).value_or(L"");
 
-    TPlaySoundPlayer player;
+    TPlaySoundPlayer player(path.substr(0, path.size() - CueFileName(*cue).size()));
     std::vector<double> returnMs;
     for (int i = 0; i < count; ++i) {
         const double wall = UnixTime();
         const double start = Now();
         if (direct) {
-            PlayFileAsync(wideCue.c_str());
+            PlayFileAsync(widePath.c_str());
         } else {
-            player.Play(cue);
+            player.Play(*cue);
         }
         returnMs.push_back((Now() - start) * 1e3);
         std::printf("call %d %.6f %.4f\n", i, wall, returnMs.back());

@@ -42,10 +42,10 @@ TEST(CanberraPlayerLoading, OnlyOnPrepareOrARequest) {
     }
     EXPECT_FALSE(LibraryLoaded()) << "a player that was never asked loaded the library";
 
-    TCanberraPlayer player;
+    TCanberraPlayer player(BuiltCueFolder());
     player.Prepare();
     EXPECT_TRUE(WaitForLibrary()) << "Prepare did not load the library";
-    player.Play(BuiltCuePath(scType));
+    player.Play(scType);
     EXPECT_TRUE(player.Stop(std::chrono::seconds(5)));
 }
 
