@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
-#include <system_error>
 
 namespace {
 
@@ -28,16 +27,15 @@ int ExactDigitBound(double value) {
 
 TDecimalDigits ExactDecimalDigits(double value) {
     TDecimalDigits result;
-    if (!(value > 0.0) || !std::isfinite(value)) {
+    if (value == 0.0) {
         return result;
     }
-    // "d.ddd...e-xx": the bound reaches about 1,150 digits for the smallest subnormal.
+    // "d.ddd...e-xx": the bound reaches about 1,150 digits for the smallest subnormal, so the
+    // buffer always holds the whole text.
     std::array<char, 1200> text;
-    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value,
-                                            std::chars_format::scientific, ExactDigitBound(value));
-    if (error != std::errc{}) {
-        return result; // cannot happen: the buffer fits the largest bound
-    }
+    const char* end = std::to_chars(text.data(), text.data() + text.size(), value,
+                                    std::chars_format::scientific, ExactDigitBound(value))
+                          .ptr;
     const std::string_view written(text.data(), static_cast<std::size_t>(end - text.data()));
     const std::size_t e = written.find('e');
     result.Digits.reserve(e);
@@ -57,7 +55,7 @@ TDecimalDigits ExactDecimalDigits(double value) {
 
 TDecimalDigits RoundToSignificant(TDecimalDigits decimal, int count) {
     std::string& digits = decimal.Digits;
-    if (count < 1 || digits.size() <= static_cast<std::size_t>(count)) {
+    if (digits.size() <= static_cast<std::size_t>(count)) {
         return decimal;
     }
     const bool roundUp = digits[static_cast<std::size_t>(count)] >= '5';

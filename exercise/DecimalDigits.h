@@ -16,6 +16,6 @@ struct TDecimalDigits {
 // Every digit of a finite value >= 0, exactly.
 TDecimalDigits ExactDecimalDigits(double value);
 
-// Rounded to at most `count` significant digits, a next digit of 5 or more rounding up; trailing
-// zeros dropped.
+// Rounded to at most `count` (1 or more) significant digits, a next digit of 5 or more rounding
+// up; trailing zeros dropped.
 TDecimalDigits RoundToSignificant(TDecimalDigits decimal, int count);

@@ -6,6 +6,7 @@
 #include "RegionalSettings.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -21,7 +22,7 @@ const std::array<TFeedbackRow, 5> FeedbackTable{{
 namespace {
 
 constexpr double MillisecondsPerDay = 86'400'000.0;
-constexpr double MillisecondsPerHour = 3'600'000.0;
+constexpr long long MillisecondsPerHour = 3'600'000;
 constexpr int SignificantDigits = 15;
 constexpr std::size_t RateTextLength = 4;
 
@@ -36,23 +37,18 @@ std::int32_t SumOfCounts(const TExercise& exercise) noexcept {
     for (std::int32_t count : exercise.LineCounts) {
         sum += count;
     }
-    // Five 32-bit counters cannot reach this in practice; saturate rather than wrap.
-    constexpr long long lo = std::numeric_limits<std::int32_t>::min();
-    constexpr long long hi = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(sum < lo ? lo : (sum > hi ? hi : sum));
+    // The counts are field lengths, never negative. Five of them cannot pass 2^31 in practice;
+    // saturate rather than wrap, so that the rate never turns negative.
+    return static_cast<std::int32_t>(
+        std::min<long long>(sum, std::numeric_limits<std::int32_t>::max()));
 }
 
 } // namespace
 
 TElapsed FormatElapsed(double elapsed, std::string_view timeSeparator) {
     // Both clock readings are whole milliseconds, so rounding recovers their exact difference.
-    double ms = std::round(std::fabs(elapsed) * MillisecondsPerDay);
-    if (std::isnan(ms)) {
-        ms = 0.0;
-    }
-    // Whole hours are dropped; fmod is exact, so this holds for any finite value.
-    const double withinHour = std::isinf(ms) ? 0.0 : std::fmod(ms, MillisecondsPerHour);
-    const auto msInHour = static_cast<long long>(withinHour);
+    const auto ms = static_cast<long long>(std::round(elapsed * MillisecondsPerDay));
+    const long long msInHour = ms % MillisecondsPerHour; // whole hours are dropped
     TElapsed result;
     result.Minutes = static_cast<int>(msInHour / 60'000);
     result.Seconds = static_cast<int>(msInHour % 60'000 / 1'000);
@@ -64,15 +60,8 @@ TElapsed FormatElapsed(double elapsed, std::string_view timeSeparator) {
 
 std::string FormatRate(float rate, std::string_view decimalSeparator) {
     const double value = rate; // widened exactly
-    if (std::isnan(value)) {
-        return "NAN";
-    }
-    if (std::isinf(value)) {
-        return value < 0 ? "-INF" : "INF";
-    }
-    std::string text = std::signbit(value) && value != 0.0 ? "-" : "";
-    TDecimalDigits decimal =
-        RoundToSignificant(ExactDecimalDigits(std::fabs(value)), SignificantDigits);
+    std::string text;
+    TDecimalDigits decimal = RoundToSignificant(ExactDecimalDigits(value), SignificantDigits);
     const std::string& digits = decimal.Digits;
     const int e = decimal.Exponent;
     if (digits.empty()) {

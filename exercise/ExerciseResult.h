@@ -41,11 +41,12 @@ struct TElapsed {
     std::string Text;
 };
 
-// Minutes and seconds of the magnitude of elapsed (in days); hours and the fraction of a second
-// are dropped.
+// Minutes and seconds of elapsed (in days, 0 up to below 1, as FinishExercise measures it); hours
+// and the fraction of a second are dropped.
 TElapsed FormatElapsed(double elapsed, std::string_view timeSeparator);
 
 // The rate's 15 significant digits, trailing zeros dropped, cut (not rounded) to 4 characters.
+// The rate is 0 or keys over whole seconds: from 1/3,599 up to 2^31.
 std::string FormatRate(float rate, std::string_view decimalSeparator);
 
 TFeedbackBand BandForRate(float rate) noexcept;

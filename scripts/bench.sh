@@ -8,7 +8,6 @@
 #   - how long Play keeps the calling thread (the sound library's own benchmark);
 #   - key to first sound at the null sink's monitor, against a plain stream of the same file, at
 #     a private PulseAudio and again at a private PipeWire (where it is installed).
-#   - the rate's digits through std::to_chars, against the big number it replaced.
 # Prints a table of medians and ratios, also written to <build>/bench-results.md. It reports
 # figures and never fails because of them. Takes about 6-8 minutes on two cores.
 #
@@ -118,8 +117,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage
   -DBUILD_TESTING=ON -DTECLANDIA_QT_FRONTEND=ON >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log" >&2; exit 1; }
 cmake --build "$build" -j2 --target teclandia teclandia_cues teclandia_bare_window \
-  teclandia_bare_controls teclandia_bare_lineedit teclandia_play_cue_bench \
-  teclandia_decimal_digits_bench
+  teclandia_bare_controls teclandia_bare_lineedit teclandia_play_cue_bench
 # Only the program and its cue files: the desktop integration files play no part here.
 for part in windows/qt sound; do
   cmake --install "$build/$part" >/dev/null
@@ -163,12 +161,6 @@ for server in "${servers[@]}"; do
     "${options[@]}"
   echo "Written to $out"
 done
-
-echo "== The rate's digits (CPU time per rate text)"
-digit_seconds=1
-[[ -n $quick ]] && digit_seconds=0.1
-"$build/exercise/bench/teclandia_decimal_digits_bench" --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true --benchmark_min_time="$digit_seconds"
 
 if [[ -n $fuzz_seconds ]]; then
   echo "== Fuzzing, $fuzz_seconds s per target"

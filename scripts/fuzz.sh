@@ -5,8 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-20}
 BUILD=build/fuzz
+# TECLANDIA_WERROR=ON (scripts/test.sh sets it in CI) makes warnings in our own code errors.
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTECLANDIA_FUZZ=ON -DTECLANDIA_QT_FRONTEND=OFF -DBUILD_TESTING=OFF >/dev/null
+  -DTECLANDIA_FUZZ=ON -DTECLANDIA_QT_FRONTEND=OFF -DBUILD_TESTING=OFF \
+  -DTECLANDIA_WERROR="${TECLANDIA_WERROR:-OFF}" >/dev/null
 cmake --build "$BUILD" --target fuzz_rate_text fuzz_elapsed_text
 for target in fuzz_rate_text fuzz_elapsed_text; do
   corpus="$BUILD/corpus/$target"

@@ -30,6 +30,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev valgrind hyperfine strace
   desktop-file-utils appstream lintian file
   dpkg-dev
+  tzdata
 )
 
 # The packages of each kind of sound server the tests can start (scripts/with-sound-server.sh).
@@ -37,8 +38,8 @@ PULSEAUDIO_PACKAGES=(pulseaudio)
 PIPEWIRE_PACKAGES=(pipewire pipewire-pulse wireplumber)
 
 # The Windows build: mingw-w64 (posix thread model), GoogleTest's sources, Wine, the fonts its
-# font replacements point at, the icon tools, the installer maker, and the pt_BR locale Wine
-# takes the Brazilian regional settings from.
+# font replacements point at, the icon tools, the installer maker, the pt_BR locale Wine
+# takes the Brazilian regional settings from, and the time zones the clock tests run in.
 WINDOWS_PACKAGES=(
   cmake ninja-build
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
@@ -47,7 +48,7 @@ WINDOWS_PACKAGES=(
   fonts-liberation
   librsvg2-bin imagemagick
   nsis
-  locales
+  locales tzdata
 )
 
 test=

@@ -24,6 +24,11 @@ if [[ "${SANITIZE:-0}" == 1 ]]; then
   BUILD=build/sanitize
   FLAGS=(-DCMAKE_BUILD_TYPE=Debug -DTECLANDIA_SANITIZE=ON)
 fi
+# In CI (CI set, as CI services set it) a warning in our own code fails every build, the fuzz
+# targets' (scripts/fuzz.sh) too.
+export TECLANDIA_WERROR=OFF
+[[ -n ${CI:-} ]] && TECLANDIA_WERROR=ON
+FLAGS+=(-DTECLANDIA_WERROR="$TECLANDIA_WERROR")
 # Installed into the build tree, so the tests can run the program as a user would.
 cmake -S . -B "$BUILD" -G Ninja "${FLAGS[@]}" -DCMAKE_INSTALL_PREFIX="$PWD/$BUILD/stage" >/dev/null
 cmake --build "$BUILD"
@@ -47,7 +52,8 @@ fi
 if [[ "$WINDOWS" == 1 ]]; then
   WINDOWS_BUILD=build/test-windows
   cmake -S . -B "$WINDOWS_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+    -DTECLANDIA_WERROR="$TECLANDIA_WERROR" >/dev/null
   cmake --build "$WINDOWS_BUILD"
   scripts/with-desktop.sh scripts/with-wine.sh \
     ctest --test-dir "$WINDOWS_BUILD" --output-on-failure --timeout 600

@@ -32,21 +32,15 @@ void EndStartUpFailureCatch() {
 }
 
 const char* ChosenPlatforms(const char* (*getEnv)(const char* name)) {
-#if defined(__unix__) && !defined(__APPLE__)
     const char* named = getEnv("QT_QPA_PLATFORM");
     const char* display = getEnv("DISPLAY");
     if ((named && *named) || !display || !*display) {
         return nullptr;
     }
     return "xcb;wayland";
-#else
-    (void)getEnv;
-    return nullptr;
-#endif
 }
 
 bool HasGraphicalDisplay(const char* (*getEnv)(const char* name)) {
-#if defined(__unix__) && !defined(__APPLE__)
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = getEnv(name);
         if (value && *value) {
@@ -54,8 +48,4 @@ bool HasGraphicalDisplay(const char* (*getEnv)(const char* name)) {
         }
     }
     return false;
-#else
-    (void)getEnv;
-    return true; // the native platform always has its desktop
-#endif
 }

@@ -2,6 +2,7 @@
 
 #include "AppIcon.h"
 #include "CanberraPlayer.h"
+#include "LocalClock.h"
 #include "QtTranslations.h"
 #include "StartUp.h"
 #include "teclandiaU.h"
@@ -38,6 +39,7 @@ int main(int argc, char* argv[]) {
     // program file's.
     QGuiApplication::setDesktopFileName(QStringLiteral(TECLANDIA_APP_ID));
 
+    UseLocalTimeOfDay();
     TCanberraPlayer player;
     SetSoundPlayer(&player);
 

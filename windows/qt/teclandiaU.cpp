@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -104,6 +103,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     CreateControls();
     SetTabOrder();
     ConnectEvents();
+    // The separators come from the locale the program was started in (LANG, LC_*); on Linux
+    // nothing announces a change of it to a running program, so they are read once, here.
     ApplyRegionalSettings(QLocale::system());
 }
 
@@ -222,13 +223,6 @@ void TForm1::Button2Click() {
         Form2->exec();
     }
     RestoreFocus(this, previous);
-}
-
-void TForm1::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange) {
-        ApplyRegionalSettings(QLocale::system());
-    }
-    QWidget::changeEvent(event);
 }
 
 void TForm1::SetModelLine(std::string_view text) {

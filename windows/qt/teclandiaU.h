@@ -58,9 +58,6 @@ public:
     void Button1Click();
     void Button2Click();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void CreateControls();
     void SetTabOrder();

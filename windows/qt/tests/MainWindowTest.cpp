@@ -102,7 +102,7 @@ void TMainWindowTest::labelLook_data() {
     QTest::newRow("Label2") << "Label2" << QPoint(96, 24) << "Arial" << 16 << false << navy
                             << "CLICK NO BOTÃO AO LADO PARA ESCOLHER A AULA";
     QTest::newRow("Label3") << "Label3" << QPoint(184, 240) << "Arial" << 16 << true << silver
-                            << "";
+                            << "www.teclandia.example";
     QTest::newRow("Label5") << "Label5" << QPoint(16, 280) << "MS Sans Serif" << 13 << false << navy
                             << "TEMPO:";
     QTest::newRow("Label1") << "Label1" << QPoint(72, 280) << "Arial" << 16 << true << red << "";
@@ -125,9 +125,8 @@ void TMainWindowTest::labelLook() {
     QCOMPARE(label->font().pixelSize(), pixelSize);
     QCOMPARE(label->font().bold(), bold);
     QCOMPARE(label->palette().color(QPalette::WindowText), colour);
-    if (!text.isEmpty()) {
-        QCOMPARE(label->text(), text);
-    }
+    // The result labels hold no text until a first result.
+    QCOMPARE(label->text(), text);
     if (family == QLatin1String("Arial") && !label->text().isEmpty()) {
         // As wide as its text in the named face: nothing inherited from the window narrows it.
         QFont reference(family);

@@ -21,7 +21,6 @@ private Q_SLOTS:
 
     void typingFieldMenuInPortuguese();
     void separatorsReadAtStart();
-    void localeChangeRereadsSeparators();
 };
 
 namespace {
@@ -62,14 +61,6 @@ void TSystemLocaleTest::typingFieldMenuInPortuguese() {
 void TSystemLocaleTest::separatorsReadAtStart() {
     SetRegionalSeparators(";", "-");
     TForm1 another;
-    QCOMPARE(RegionalSeparators().Decimal, std::string(","));
-    QCOMPARE(RegionalSeparators().Time, std::string("."));
-}
-
-void TSystemLocaleTest::localeChangeRereadsSeparators() {
-    SetRegionalSeparators(";", "-");
-    QEvent change(QEvent::LocaleChange);
-    QApplication::sendEvent(Form.get(), &change);
     QCOMPARE(RegionalSeparators().Decimal, std::string(","));
     QCOMPARE(RegionalSeparators().Time, std::string("."));
 }

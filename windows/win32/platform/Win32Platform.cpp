@@ -8,9 +8,8 @@
 double LocalTimeOfDay() noexcept {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    // A leap second (wSecond 60) still reads as the last second of the day, never as 1.
-    const int second = now.wSecond > 59 ? 59 : now.wSecond;
-    return TimeOfDayAt(now.wHour, now.wMinute, second, now.wMilliseconds);
+    // Windows reports a 60th second only to a program that asks for it; this one does not.
+    return TimeOfDayAt(now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
 }
 
 void UseLocalTimeOfDay() noexcept {

@@ -1,4 +1,3 @@
-#include "Utf.h"
 #include "WindowTestSupport.h"
 
 namespace {
@@ -100,13 +99,28 @@ TEST_F(TWin32WindowTest, EscapeDoesNotCloseTheInformationWindow) {
     EXPECT_FALSE(Form2->IsOpen());
 }
 
-TEST_F(TWin32WindowTest, InformationWindowShowsItsTextsAsDesigned) {
-    for (const Design::TControl& control : Design::Form2Controls) {
-        if (control.Kind == Design::ckLabel || control.Kind == Design::ckParagraph ||
-            control.Kind == Design::ckCloseButton) {
-            EXPECT_EQ(WindowText(Form2->Control(control.Name)), Utf16(control.Text))
-                << control.Name;
-        }
+// The texts as the user reads them, written out here rather than taken from the design the
+// window is built from; the paragraphs' lengths show their doubled spaces.
+TEST_F(TWin32WindowTest, InformationWindowShowsItsTexts) {
+    const struct {
+        const char* Name;
+        const wchar_t* Text;
+    } texts[] = {
+        {"Label1", L"Para tornar os exercícios  mais interessante, ao digitar, será emitido um som "
+                   L"que imita o barulho de uma máquina de escrever."},
+        {"Label2", L"No final de cada lição será mostrado o tempo  em minutos, e a quantidade de "
+                   L"toques por segundo. Também será exibida uma mensagem na barra de status e "
+                   L"outra via audio. Se você curte informática e eletrônica, visite minha "
+                   L"Página: "},
+        {"Label3", L"www.teclandia.example"},
+        {"Label5", L"Equipe TECLANDIA"},
+        {"Label4", L"Curitiba, junho de 2003"},
+        {"BitBtn1", L"&Close"},
+    };
+    for (const auto& expected : texts) {
+        EXPECT_EQ(WindowText(Form2->Control(expected.Name)), expected.Text) << expected.Name;
     }
+    EXPECT_EQ(WindowText(Form2->Control("Label1")).size(), 125u);
+    EXPECT_EQ(WindowText(Form2->Control("Label2")).size(), 228u);
     EXPECT_EQ(WindowText(Form2->Handle()), L"Informações sobre o programa");
 }

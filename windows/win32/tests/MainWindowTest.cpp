@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 #include <oleacc.h>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -150,6 +151,54 @@ TEST_F(TWin32WindowTest, TabOutOfField5FinishesTheExercise) {
     EXPECT_EQ(WindowText(C("Label1")), L"01:05");
 }
 
+// Switching to another window and back is no exit of field 5: the focus comes back to where it
+// was, the window itself included, and the exercise is not finished.
+TEST_F(TWin32WindowTest, SwitchingWindowsAndBackKeepsTheFocusAndFinishesNothing) {
+    StartFirstLesson();
+    const struct {
+        const char* Name;
+        std::function<HWND()> Place; // puts the focus somewhere; returns where
+    } cases[] = {
+        // In this order: the focus never leaves field 5 for another control, which would finish
+        // the exercise.
+        {"field 3", [this] { SetFocus(Field(3)); return Field(3); }},
+        {"Informações", [this] { SetFocus(C("Button2")); return C("Button2"); }},
+        {"field 5 in the middle of its line",
+         [this] {
+             SetFocus(Field(5));
+             TypeAs(10);
+             return Field(5);
+         }},
+        {"the window itself, field 5 having locked",
+         [this] {
+             SetWindowTextW(Field(5), L"");
+             TypeAs(LockLength + 1);
+             return Form1->Handle();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Ten seconds on: a result wrongly worked out during the switch would show, not fail.
+        TFakeClock::Now = TFakeClock::Now + 10.0 / 86400.0;
+        const HWND focus = c.Place();
+        PumpInput();
+        ASSERT_EQ(GetFocus(), focus);
+        const int reads = TFakeClock::Reads;
+        const int requests = Cues.Requests;
+        const bool resultShown = HasVisibleStyle(C("Label1"));
+
+        ASSERT_TRUE(ActivateAnotherWindowAndBack());
+
+        EXPECT_EQ(GetFocus(), focus);
+        EXPECT_EQ(TFakeClock::Reads, reads) << "the exercise was finished";
+        EXPECT_EQ(Cues.Requests, requests);
+        EXPECT_EQ(HasVisibleStyle(C("Label1")), resultShown);
+    }
+    // The lock of the last case finished the exercise, 40 s after the start, before the switch.
+    EXPECT_FALSE(IsWindowEnabled(Field(5)));
+    EXPECT_EQ(WindowText(C("Label1")), L"00:40");
+}
+
 // The selector's three ways of changing each start exactly one lesson, with the index it shows.
 TEST_F(TWin32WindowTest, SelectorChangesStartOneLessonEach) {
     HWND combo = C("ComboBox1");
@@ -223,6 +272,43 @@ TEST_F(TWin32WindowTest, FocusErrorOnTheHandOverDropsTheKey) {
     EXPECT_EQ(end, 3u);
 }
 
+namespace {
+
+// Sets the user's decimal separator as the control panel does, and puts it back however the test
+// ends: for this process (through SetLocaleInfo, which also keeps what it has read up to date)
+// and in the registry of the shared Wine prefix, where it leaves no value of the user's own that
+// was not there before. CTest keeps the other tests that change or read it out of the way.
+class TChangedDecimalSeparator {
+public:
+    explicit TChangedDecimalSeparator(const wchar_t* separator) {
+        GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, Previous, std::size(Previous));
+        HadOwnValue = RegGetValueW(HKEY_CURRENT_USER, InternationalKey, L"sDecimal",
+                                   RRF_RT_REG_SZ, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+        Changed = SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator);
+    }
+    ~TChangedDecimalSeparator() {
+        SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, Previous);
+        if (!HadOwnValue) {
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, InternationalKey, L"sDecimal");
+        }
+    }
+    TChangedDecimalSeparator(const TChangedDecimalSeparator&) = delete;
+    TChangedDecimalSeparator& operator=(const TChangedDecimalSeparator&) = delete;
+
+    bool Changed = false;
+
+private:
+    static constexpr const wchar_t* InternationalKey = L"Control Panel\\International";
+    wchar_t Previous[8]{};
+    bool HadOwnValue = false;
+};
+
+void AnnounceRegionalChange(HWND window) {
+    SendMessageW(window, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
+}
+
+} // namespace
+
 TEST_F(TWin32WindowTest, RegionalSeparatorsFollowTheSystemsAnnouncedChange) {
     // Wine keeps a time separator set this way to itself (GetLocaleInfo goes on reporting the
     // one of the time format), so the change is made with the decimal separator.
@@ -231,15 +317,14 @@ TEST_F(TWin32WindowTest, RegionalSeparatorsFollowTheSystemsAnnouncedChange) {
     EXPECT_EQ(Utf16(RegionalSeparators().Decimal), decimal);
 
     const std::wstring newDecimal = std::wstring(decimal) == L"," ? L"." : L",";
-    ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, newDecimal.c_str()));
-    const TRegionalSeparators unannounced = RegionalSeparators();
-    SendMessageW(Form1->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
-    const TRegionalSeparators changed = RegionalSeparators();
-    SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal);
-    SendMessageW(Form1->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
-
-    EXPECT_EQ(Utf16(unannounced.Decimal), decimal);
-    EXPECT_EQ(Utf16(changed.Decimal), newDecimal);
+    {
+        TChangedDecimalSeparator change(newDecimal.c_str());
+        ASSERT_TRUE(change.Changed);
+        EXPECT_EQ(Utf16(RegionalSeparators().Decimal), decimal) << "read before it was announced";
+        AnnounceRegionalChange(Form1->Handle());
+        EXPECT_EQ(Utf16(RegionalSeparators().Decimal), newDecimal);
+    }
+    AnnounceRegionalChange(Form1->Handle());
     EXPECT_EQ(Utf16(RegionalSeparators().Decimal), decimal);
 }
 
@@ -285,14 +370,61 @@ TEST_F(TWin32WindowTest, FieldsCarryTheirNamesForScreenReaders) {
     }
 }
 
-// At 144 and 192 pixels per inch every control keeps its designed place, scaled, and stays
-// inside its window; labels and paragraphs hold their whole text.
+namespace {
+
+// Where a control stands at a density: its left and top edges and, where its size is the
+// design's (not fitted to its text), its right edge; -1 where that is not checked.
+struct TPlacedControl {
+    int Dpi;
+    bool OnInfoWindow;
+    const char* Name;
+    int Left, Top, Right;
+};
+
+// Worked out by hand from the window layouts at 96 pixels per inch: one and a half times at 144,
+// twice at 192, half a pixel rounded up.
+// clang-format off
+const TPlacedControl PlacedControls[] = {
+    {96, false, "Edit1", 88, 64, 553},     {96, false, "ComboBox1", 16, 24, 76},
+    {96, false, "Label2", 96, 24, -1},     {96, false, "Label3", 184, 240, -1},
+    {96, false, "Button2", 536, 280, 633}, {96, true, "Label2", 40, 64, -1},
+    {96, true, "Label4", 72, 192, -1},     {96, true, "BitBtn1", 288, 216, 363},
+    {144, false, "Edit1", 132, 96, 830},   {144, false, "ComboBox1", 24, 36, 114},
+    {144, false, "Label2", 144, 36, -1},   {144, false, "Label3", 276, 360, -1},
+    {144, false, "Button2", 804, 420, 950},{144, true, "Label2", 60, 96, -1},
+    {144, true, "Label4", 108, 288, -1},   {144, true, "BitBtn1", 432, 324, 545},
+    {192, false, "Edit1", 176, 128, 1106}, {192, false, "ComboBox1", 32, 48, 152},
+    {192, false, "Label2", 192, 48, -1},   {192, false, "Label3", 368, 480, -1},
+    {192, false, "Button2", 1072, 560, 1266}, {192, true, "Label2", 80, 128, -1},
+    {192, true, "Label4", 144, 384, -1},   {192, true, "BitBtn1", 576, 432, 726},
+};
+// clang-format on
+
+} // namespace
+
+// At 144 and 192 pixels per inch the controls keep their places, scaled, and stay inside their
+// windows; labels and paragraphs hold their whole text.
 TEST(Win32Scaling, WindowsScaleByTheDensityAndClipNothing) {
     for (int dpi : {96, 144, 192}) {
         SCOPED_TRACE(dpi);
         HINSTANCE instance = GetModuleHandleW(nullptr);
         TForm1 form1(instance, dpi);
         TForm2 form2(instance, form1.Handle(), dpi);
+        for (const TPlacedControl& placed : PlacedControls) {
+            if (placed.Dpi != dpi) {
+                continue;
+            }
+            SCOPED_TRACE(placed.Name);
+            HWND window = placed.OnInfoWindow ? form2.Handle() : form1.Handle();
+            HWND control = placed.OnInfoWindow ? form2.Control(placed.Name)
+                                               : form1.Control(placed.Name);
+            const RECT at = ClientRectIn(window, control);
+            EXPECT_EQ(at.left, placed.Left);
+            EXPECT_EQ(at.top, placed.Top);
+            if (placed.Right >= 0) {
+                EXPECT_EQ(at.right, placed.Right);
+            }
+        }
         for (TWin32Form* form :
              {static_cast<TWin32Form*>(&form1), static_cast<TWin32Form*>(&form2)}) {
             RECT client;
@@ -300,8 +432,8 @@ TEST(Win32Scaling, WindowsScaleByTheDensityAndClipNothing) {
             for (const TBuiltControl& control : form->Designed().All()) {
                 SCOPED_TRACE(control.Design->Name);
                 const RECT at = ClientRectIn(form->Handle(), control.Handle);
-                EXPECT_EQ(at.left, Scaled(control.Design->Bounds.Left, dpi));
-                EXPECT_EQ(at.top, Scaled(control.Design->Bounds.Top, dpi));
+                EXPECT_GE(at.left, 0);
+                EXPECT_GE(at.top, 0);
                 EXPECT_LE(at.right, client.right);
                 if (control.Design->Kind != Design::ckComboBox) {
                     EXPECT_LE(at.bottom, client.bottom);

@@ -211,3 +211,21 @@ TShownBox TWin32WindowTest::TypeAsIntoErrorBox(int count) {
     PumpInput();
     return shown;
 }
+
+bool TWin32WindowTest::ActivateAnotherWindowAndBack() {
+    HWND other = CreateWindowExW(0, L"STATIC", L"outra", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                 160, 120, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetForegroundWindow(other);
+    SetActiveWindow(other);
+    const bool away = PumpUntil([other] {
+        return GetActiveWindow() == other && GetForegroundWindow() == other &&
+               GetFocus() == other;
+    });
+    SetForegroundWindow(Form1->Handle());
+    SetActiveWindow(Form1->Handle());
+    const bool back = PumpUntil([this] { return GetActiveWindow() == Form1->Handle(); });
+    PumpInput();
+    DestroyWindow(other);
+    PumpInput();
+    return away && back;
+}

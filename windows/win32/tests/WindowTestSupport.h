@@ -102,6 +102,10 @@ protected:
     // Types count letters, which must end in an error box; answers it with OK and returns what
     // it showed once the main window takes input again.
     TShownBox TypeAsIntoErrorBox(int count);
+    // The user switches to another window and back: the main window loses the activation and
+    // gets it again, each time with WM_ACTIVATE as Windows sends it. Returns whether the other
+    // window held the activation and the focus in between.
+    bool ActivateAnotherWindowAndBack();
 
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TForm2> Form2;

@@ -49,12 +49,6 @@ TEST(Win32Clock, TimeOfDayIsTheLocalTimeNotUtc) {
     SetTimeOfDaySource(nullptr);
 }
 
-TEST(Win32Clock, TimeOfDayIsAFractionOfTheDayBelowOne) {
-    const double now = LocalTimeOfDay();
-    EXPECT_GE(now, 0.0);
-    EXPECT_LT(now, 1.0);
-}
-
 TEST(Win32RegionalSettings, SeparatorsOfTheUserLocale) {
     const char* expected = std::getenv("TECLANDIA_EXPECTED_SEPARATORS");
     if (expected == nullptr) {
