@@ -147,18 +147,9 @@ class SoundServerScriptTest(unittest.TestCase):
         self.assertIn("'jack'", result.stderr)
 
 
-DESKTOP_PROBE = textwrap.dedent("""\
-    echo "display=$DISPLAY"
-    echo "desktop=$(cat /proc/$PPID/task/*/children | tr ' ' '\\n' | grep -vx $$ | xargs)"
-    echo "sound=$(cat /proc/$(ps -o ppid= -p $PPID | tr -d ' ')/task/*/children | xargs)"
-    # Which process listens on the display's socket (Xvfb writes no lock file when it chooses).
-    inode=$(awk -v path=/tmp/.X11-unix/X${DISPLAY#:} '$8 == path { print $7 }' /proc/net/unix)
-    for pid in $(cat /proc/$PPID/task/*/children); do
-        ls -l /proc/$pid/fd 2> /dev/null | grep -q "socket:\[$inode\]" && echo "xserver=$pid"
-    done
-    echo "session=$TECLANDIA_SESSION"
-    xdpyinfo > /dev/null && echo answers=yes
-    # The accessibility bus, started through our session bus, and its registry.
+# The accessibility bus, started through the run's session bus, and its registry: the ids of
+# their processes, as a11y=LAUNCHER REGISTRY.
+A11Y_PROBE = textwrap.dedent("""\
     a11y=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \\
         org.a11y.Bus.GetAddress | tr -d ' ')
     dbus-send --bus="$a11y" --print-reply --dest=org.a11y.atspi.Registry \\
@@ -170,6 +161,20 @@ DESKTOP_PROBE = textwrap.dedent("""\
     }
     echo "a11y=$(owner "$DBUS_SESSION_BUS_ADDRESS" org.a11y.Bus)" \
         "$(owner "$a11y" org.a11y.atspi.Registry)"
+    """)
+
+DESKTOP_PROBE = textwrap.dedent("""\
+    echo "display=$DISPLAY"
+    echo "desktop=$(cat /proc/$PPID/task/*/children | tr ' ' '\\n' | grep -vx $$ | xargs)"
+    echo "sound=$(cat /proc/$(ps -o ppid= -p $PPID | tr -d ' ')/task/*/children | xargs)"
+    # Which process listens on the display's socket (Xvfb writes no lock file when it chooses).
+    inode=$(awk -v path=/tmp/.X11-unix/X${DISPLAY#:} '$8 == path { print $7 }' /proc/net/unix)
+    for pid in $(cat /proc/$PPID/task/*/children); do
+        ls -l /proc/$pid/fd 2> /dev/null | grep -q "socket:\[$inode\]" && echo "xserver=$pid"
+    done
+    echo "session=$TECLANDIA_SESSION"
+    xdpyinfo > /dev/null && echo answers=yes
+    """) + A11Y_PROBE + textwrap.dedent("""\
     sleep 2  # holds the display while the other run starts
     """)
 
@@ -202,6 +207,49 @@ class DesktopScriptTest(unittest.TestCase):
     def test_passes_on_the_exit_code(self):
         result = run_script("with-desktop.sh", "exit 5")
         self.assertEqual(result.returncode, 5, result.stderr)
+
+
+# The Wayland session's processes: sway, the keyboard and the session bus are the command's
+# siblings; the sound server's are its parent's siblings.
+WAYLAND_PROBE = textwrap.dedent("""\
+    descendants() {
+        for p in "$@"; do
+            echo "$p"
+            descendants $(cat /proc/$p/task/*/children 2> /dev/null)
+        done
+    }
+    echo "session=$TECLANDIA_SESSION"
+    echo "type=$XDG_SESSION_TYPE"
+    echo "desktop=$(descendants $(cat /proc/$PPID/task/*/children | tr ' ' '\\n' | grep -vx $$) |
+        xargs)"
+    echo "sound=$(cat /proc/$(ps -o ppid= -p $PPID | tr -d ' ')/task/*/children | xargs)"
+    xdpyinfo > /dev/null && echo xwayland=yes
+    # XWayland is no child of sway's: the process that listens on the display's socket.
+    inode=$(awk -v path=/tmp/.X11-unix/X${DISPLAY#:} '$8 == path { print $7 }' /proc/net/unix)
+    for fd in /proc/[0-9]*/fd/*; do
+        [ "$(readlink "$fd" 2> /dev/null)" = "socket:[$inode]" ] && echo "xserver=${fd%%/fd/*}"
+    done | sed 's|/proc/||' | sort -u
+    """) + A11Y_PROBE
+
+
+@unittest.skipUnless(installed("sway", "Xwayland", "wtype", "xdpyinfo", "dbus-daemon",
+                               "dbus-send") and sound_server_kinds(),
+                     "the Wayland session's tools are not installed")
+class WaylandScriptTest(unittest.TestCase):
+    def test_stops_all_it_started_and_passes_on_the_exit_code(self):
+        result = run_script("with-wayland.sh", WAYLAND_PROBE + "exit 6")
+        self.assertEqual(result.returncode, 6, result.stderr)
+        facts = report(result.stdout)
+        self.assertEqual(facts["type"], "wayland")
+        self.assertEqual(facts["xwayland"], "yes")
+        desktop = [int(pid) for pid in facts["desktop"].split()]
+        a11y = [int(pid) for pid in facts["a11y"].split()]
+        self.assertEqual(len(a11y), 2, "the accessibility bus launcher and registry: %r" % facts)
+        self.assertGreaterEqual(len(desktop), 3, "sway, the keyboard and the session bus: %r" % facts)
+        started = (desktop + a11y + [int(facts["xserver"])] +
+                   [int(pid) for pid in facts["sound"].split()])
+        self.assertEqual(wait_gone(started, timeout=2), [], "left running")
+        self.assertFalse(os.path.exists(facts["session"]))
 
 
 @unittest.skipUnless(installed("wine", "wineserver"), "Wine is not installed")
