@@ -4,6 +4,7 @@ what is theirs, stop each process by its id, and leave the machine and the user 
 import os
 import pwd
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -252,8 +253,77 @@ class WaylandScriptTest(unittest.TestCase):
         self.assertFalse(os.path.exists(facts["session"]))
 
 
+# Inside with-wine.sh: starts a Wine program that waits for input that never comes, and a
+# process that is not Wine's, both in the background, and waits until the program runs. Prints
+# program= (the id of `wine`), other= and wine= (the run's wineserver and every Wine process of
+# the prefix: they carry its WINEPREFIX and run a Windows program). Then it makes the file
+# PROBE_READY, if named, waits for the file PROBE_WAIT_FOR and tells whether the program still
+# runs (alive=).
+WINE_PROBE = textwrap.dedent("""\
+    wine_processes() {
+        for p in $(cat /proc/$PPID/task/*/children | tr ' ' '\\n' | grep -vx $$); do
+            grep -qa wineserver /proc/$p/cmdline && echo "$p"
+        done
+        for f in /proc/[0-9]*/environ; do
+            grep -qzx "WINEPREFIX=$WINEPREFIX" "$f" 2> /dev/null || continue
+            p=${f#/proc/}
+            p=${p%/environ}
+            [ "$p" != $$ ] && tr '\\0' ' ' < /proc/$p/cmdline 2> /dev/null |
+                grep -qi '\\.exe' && echo "$p"
+        done
+    }
+    mkfifo "$TECLANDIA_WINE_SESSION/in" && exec 7<> "$TECLANDIA_WINE_SESSION/in"
+    wine cmd /c pause <&7 > /dev/null 2>&1 &
+    program=$!
+    sleep 600 < /dev/null > /dev/null 2>&1 &
+    echo "program=$program other=$!" | tr ' ' '\\n'
+    for _ in $(seq 300); do
+        wine_processes | xargs -r ps -o args= -p | grep -q 'cmd.exe /c pause' && break
+        sleep 0.1
+    done
+    echo "wine=$(wine_processes | xargs)"
+    [ -n "${PROBE_READY:-}" ] && touch "$PROBE_READY"
+    for _ in $(seq 1200); do [ -e "$PROBE_WAIT_FOR" ] && break; sleep 0.1; done
+    kill -0 "$program" 2> /dev/null && echo alive=yes || echo alive=no
+    exit 4
+    """)
+
+
 @unittest.skipUnless(installed("wine", "wineserver"), "Wine is not installed")
 class WineScriptTest(unittest.TestCase):
+    def test_ends_every_wine_process_of_its_run_and_nothing_else(self):
+        # Two runs side by side, each with a prefix of its own: the first ends once the second's
+        # program runs, and must leave that running, and any process that is not Wine's.
+        scratch = self.enterContext(tempfile.TemporaryDirectory(prefix="teclandia-wine-"))
+        ready, go = os.path.join(scratch, "ready"), os.path.join(scratch, "go")
+        runs = []
+        for name, probe_env in (("first", {"PROBE_WAIT_FOR": ready}),
+                                ("second", {"PROBE_READY": ready, "PROBE_WAIT_FOR": go})):
+            env = dict(os.environ, TECLANDIA_WINE_PREFIX=os.path.join(scratch, name), **probe_env)
+            runs.append(subprocess.Popen([os.path.join(SCRIPTS, "with-wine.sh"), "bash", "-c",
+                                          WINE_PROBE], env=env, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, text=True))
+            self.addCleanup(runs[-1].kill)
+        self.addCleanup(lambda: open(go, "w").close())
+        facts = []
+        for proc in runs:
+            out, err = proc.communicate(timeout=180)
+            if not facts:
+                open(go, "w").close()
+            self.assertEqual(proc.returncode, 4, "the command's exit code, passed on\n" + err)
+            facts.append(report(out))
+        for n, run in enumerate(facts):
+            with self.subTest(run=n):
+                self.assertEqual(run["alive"], "yes", "the program ended before its run did")
+                wine = [int(pid) for pid in run["wine"].split()]
+                # The server, Wine's services and explorer, start.exe and cmd.exe at least.
+                self.assertGreaterEqual(len(wine), 5, run)
+                self.assertIn(int(run["program"]), wine)
+                self.assertEqual(wait_gone(wine), [], "Wine processes left running")
+                other = int(run["other"])
+                self.assertTrue(alive(other), "a process that is not Wine's was ended")
+                os.kill(other, signal.SIGTERM)
+
     def test_fresh_never_removes_a_folder_it_did_not_make(self):
         with tempfile.TemporaryDirectory() as scratch:
             folder = os.path.join(scratch, "not-a-prefix")
