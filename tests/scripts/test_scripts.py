@@ -415,6 +415,52 @@ class InstallDepsTest(unittest.TestCase):
                 self.assertEqual(result.stdout, "")
 
 
+# Stand-ins for an installation by a user who is not root: sudo resets the environment as the
+# real one does and runs only the stand-ins, which record how they were called.
+FAKE_SUDO = textwrap.dedent("""\
+    #!/bin/sh
+    echo "sudo $*" >> "$FAKE_LOG"
+    exec /usr/bin/env -i PATH="$FAKE_DIR" FAKE_LOG="$FAKE_LOG" "$@"
+    """)
+FAKE_APT_GET = textwrap.dedent("""\
+    #!/bin/sh
+    echo "apt-get DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-} $*" >> "$FAKE_LOG"
+    """)
+
+
+@unittest.skipUnless(installed("setpriv") or os.geteuid() != 0, "no setpriv to leave root")
+class InstallDepsAsUserTest(unittest.TestCase):
+    def test_only_apt_get_runs_as_root_and_it_asks_no_questions(self):
+        fake = self.enterContext(tempfile.TemporaryDirectory(prefix="teclandia-deps-"))
+        os.chmod(fake, 0o777)
+        for name, text in (("sudo", FAKE_SUDO), ("apt-get", FAKE_APT_GET),
+                           ("dpkg-query", "#!/bin/sh\nexit 1\n")):  # nothing installed
+            with open(os.path.join(fake, name), "w") as f:
+                f.write(text)
+            os.chmod(os.path.join(fake, name), 0o755)
+        os.symlink("/usr/bin/env", os.path.join(fake, "env"))
+        log = os.path.join(fake, "log")
+        env = dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"], FAKE_DIR=fake,
+                   FAKE_LOG=log)
+        env.pop("DEBIAN_FRONTEND", None)
+        as_user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+        result = subprocess.run((as_user if os.geteuid() == 0 else []) +
+                                ["bash", os.path.join(SCRIPTS, "install-deps.sh"), "--test",
+                                 "--windows"], env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(log) as f:
+            calls = f.read().splitlines()
+        # Run as root: apt-get, perhaps through env, and nothing else (no locale of the machine's).
+        as_root = [[word for word in call.split()[1:] if word != "env" and "=" not in word][0]
+                   for call in calls if call.startswith("sudo ")]
+        self.assertEqual(set(as_root), {"apt-get"}, calls)
+        installs = [call for call in calls if call.startswith("apt-get") and " install " in call]
+        self.assertEqual(len(installs), 1, calls)
+        self.assertIn("DEBIAN_FRONTEND=noninteractive ", installs[0])
+        self.assertIn(" locales", installs[0], "localedef's sources for the tests under Wine")
+
+
 # Stands in for cmake in a copy of run.sh: records who built, writes into the build tree as a
 # build does, and installs a program that records who started it and in which session.
 FAKE_CMAKE = textwrap.dedent("""\
