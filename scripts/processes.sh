@@ -1,6 +1,6 @@
-# Sourced by the scripts that start the tests' private desktops: ending what a run started, each
-# process by the id it had when it was started or that the server it runs for reports, never by a
-# name or an environment variable it may share with processes of other runs.
+# Sourced by the scripts that start the tests' private desktops: their session bus, and the ending
+# of what a run started, each process by the id it had when it was started or that the bus it
+# serves reports, never by a name or an environment variable it may share with other runs.
 #
 #   start_session_bus FOLDER     starts a private D-Bus session bus; sets bus_pid and bus_address
 #   stop_pid PID                 ends a process of this run and waits until it is gone
