@@ -246,7 +246,8 @@ class WaylandScriptTest(unittest.TestCase):
         desktop = [int(pid) for pid in facts["desktop"].split()]
         a11y = [int(pid) for pid in facts["a11y"].split()]
         self.assertEqual(len(a11y), 2, "the accessibility bus launcher and registry: %r" % facts)
-        self.assertGreaterEqual(len(desktop), 3, "sway, the keyboard and the session bus: %r" % facts)
+        self.assertGreaterEqual(len(desktop), 3,
+                                "sway, the keyboard and the session bus: %r" % facts)
         started = (desktop + a11y + [int(facts["xserver"])] +
                    [int(pid) for pid in facts["sound"].split()])
         self.assertEqual(wait_gone(started, timeout=2), [], "left running")
