@@ -27,7 +27,7 @@ TEST_PACKAGES=(
   pulseaudio-utils
   dbus at-spi2-core python3-pyatspi
   ibus sway xwayland wtype qt6-wayland iproute2
-  clang libclang-rt-14-dev valgrind hyperfine strace
+  clang libclang-rt-14-dev valgrind strace
   desktop-file-utils appstream lintian file
   dpkg-dev
   tzdata
@@ -38,8 +38,10 @@ PULSEAUDIO_PACKAGES=(pulseaudio)
 PIPEWIRE_PACKAGES=(pipewire pipewire-pulse wireplumber)
 
 # The Windows build: mingw-w64 (posix thread model), GoogleTest's sources, Wine, the fonts its
-# font replacements point at, the icon tools, the installer maker, the pt_BR locale Wine
-# takes the Brazilian regional settings from, and the time zones the clock tests run in.
+# font replacements point at, the icon tools, the installer maker, the sources of the pt_BR
+# locale Wine takes the Brazilian regional settings from (the build compiles it into its own tree
+# with localedef: the machine's locales are left as they are), and the time zones the clock
+# tests run in.
 WINDOWS_PACKAGES=(
   cmake ninja-build
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
@@ -119,17 +121,6 @@ if ((EUID != 0)); then
   SUDO=(sudo)
 fi
 
-# Wine's Windows locale follows the Unix one, which must have been generated.
-ensure_pt_br_locale() {
-  if locale -a 2>/dev/null | grep -qix 'pt_BR.utf8'; then
-    return 0
-  fi
-  "${SUDO[@]}" sed -i 's/^# *\(pt_BR.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^pt_BR.UTF-8 UTF-8' /etc/locale.gen ||
-    echo 'pt_BR.UTF-8 UTF-8' | "${SUDO[@]}" tee -a /etc/locale.gen >/dev/null
-  "${SUDO[@]}" locale-gen >/dev/null
-}
-
 missing=()
 for package in "${packages[@]}"; do
   installed "$package" || missing+=("$package")
@@ -141,9 +132,7 @@ fi
 if ((${#missing[@]} > 0)); then
   echo "Installing: ${missing[*]}"
   "${SUDO[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-    --no-install-recommends "${missing[@]}" >/dev/null
-fi
-if [[ -n $windows ]]; then
-  ensure_pt_br_locale
+  # Through env: sudo would drop the variable from apt-get's environment.
+  "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y \
+    -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

@@ -5,6 +5,7 @@
 #   scripts/test.sh              the whole suite, then the Windows build's suite under Wine
 #   SANITIZE=1 scripts/test.sh   the Linux suite under AddressSanitizer and UBSan
 #   WINDOWS=0 scripts/test.sh    the Linux suite only
+#   TEST_JOBS=1 scripts/test.sh  the Linux suite one test at a time (default: one a core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,7 +41,10 @@ EXCLUDE=()
 if [[ "${SANITIZE:-0}" == 1 ]]; then
   EXCLUDE=(-LE "packaging|valgrind|scripts|desktops")
 fi
-ctest --test-dir "$BUILD" --output-on-failure --timeout 600 "${EXCLUDE[@]}"
+# Side by side, one test a core (TEST_JOBS chooses another number): what cannot share the machine
+# says so through its CTest properties (RESOURCE_LOCK, PROCESSORS).
+ctest --test-dir "$BUILD" --output-on-failure --timeout 600 -j "${TEST_JOBS:-$(nproc)}" \
+  "${EXCLUDE[@]}"
 
 # A short fuzzing run of the rate and elapsed texts against their reference.
 if [[ "${SANITIZE:-0}" != 1 ]]; then

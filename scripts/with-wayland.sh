@@ -9,7 +9,8 @@
 # The command sees what a program in a desktop's Wayland session sees: XDG_SESSION_TYPE=wayland,
 # WAYLAND_DISPLAY (a full path), DISPLAY (XWayland), DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR,
 # PULSE_SERVER, and also SWAYSOCK and TECLANDIA_SESSION (a private scratch folder that goes away
-# afterwards). Keys reach the programs through the compositor: send them with wtype.
+# afterwards). Keys reach the programs through the compositor: send them with wtype. Stops each
+# process by its id (scripts/processes.sh).
 # sway refuses to run as root; then it runs as the user nobody, in a folder of its own.
 
 set -u
@@ -41,28 +42,21 @@ for tool in sway Xwayland wtype dbus-daemon xdpyinfo xhost setpriv; do
     fi
 done
 
+source "$here/processes.sh"
+
 session=$(mktemp -d "${TMPDIR:-/tmp}/teclandia-wayland.XXXXXX") || exit 1
 sway_pid=
 bus_pid=
+bus_address=
 keyboard_pid=
 
 stop_session() {
-    for p in $(pgrep -f at-spi 2> /dev/null); do
-        if tr '\0' '\n' 2> /dev/null < "/proc/$p/environ" | grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"; then
-            kill "$p" 2> /dev/null
-        fi
-    done
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2> /dev/null
-    if [ -n "$keyboard_pid" ]; then
-        kill "$keyboard_pid" 2> /dev/null
-        wait "$keyboard_pid" 2> /dev/null
-    fi
-    if [ -n "$sway_pid" ]; then
-        # sway stops the XWayland server it started.
-        kill "$sway_pid" 2> /dev/null
-        wait "$sway_pid" 2> /dev/null
-    fi
-    sway_pid= bus_pid= keyboard_pid=
+    [ -n "$bus_address" ] && stop_accessibility_bus "$bus_address"
+    stop_pid "$bus_pid"
+    stop_pid "$keyboard_pid"
+    # sway stops the XWayland server it started.
+    stop_pid "$sway_pid"
+    sway_pid= bus_pid= bus_address= keyboard_pid=
     rm -rf "$session"
 }
 trap stop_session EXIT
@@ -119,9 +113,8 @@ fi
 WAYLAND_DISPLAY="$wl/$wl_display" wtype -s 86400000 < /dev/null > /dev/null 2>&1 &
 keyboard_pid=$!
 
-dbus-daemon --session --fork --print-address=1 --print-pid=1 > "$session/bus.txt" || exit 1
-export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p "$session/bus.txt")
-bus_pid=$(sed -n 2p "$session/bus.txt")
+start_session_bus "$session" || exit 1
+export DBUS_SESSION_BUS_ADDRESS=$bus_address
 export XDG_SESSION_TYPE=wayland
 export WAYLAND_DISPLAY="$wl/$wl_display"
 export DISPLAY="$x_display"

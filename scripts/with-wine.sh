@@ -1,6 +1,7 @@
 #!/bin/bash
 # Runs a command with a private Wine prefix and a wineserver kept alive for the whole run, then
-# stops that wineserver by its process id and returns the command's exit code.
+# stops that wineserver by its process id, which ends every Wine process of the run, and returns
+# the command's exit code.
 #
 #   scripts/with-wine.sh [--fresh] CMD [ARGS...]
 #
@@ -45,21 +46,18 @@ prefix=$(cd "$prefix" && pwd)
 session=$(mktemp -d "${TMPDIR:-/tmp}/teclandia-wine.XXXXXX") || exit 1
 server_pid=
 
-# Wine processes of this run, found by the session variable they inherit.
-session_processes() {
-    grep -lxzF "TECLANDIA_WINE_SESSION=$session" /proc/[0-9]*/environ 2> /dev/null |
-        sed -n 's|^/proc/\([0-9]*\)/environ$|\1|p' | grep -vx "$$"
-}
-
+# Every Wine process of this run (the command's programs and Wine's own services) is a client of
+# the server this run started, which knows each by its process id: asked to shut down (SIGINT,
+# as `wineserver -k` asks), it ends them all, writes the registry and exits. Only the server
+# itself is made to go, by its id, should it hang.
 stop_server() {
     if [ -n "$server_pid" ]; then
-        # Our server ends its clients (services.exe, winedevice.exe...) and then itself.
-        "$wineserver_bin" -k > /dev/null 2>&1
-        for _ in $(seq 100); do
+        kill -INT "$server_pid" 2> /dev/null
+        for _ in $(seq 200); do
             alive "$server_pid" || break
             sleep 0.05
         done
-        kill "$server_pid" 2> /dev/null
+        alive "$server_pid" && kill -KILL "$server_pid" 2> /dev/null
         wait "$server_pid" 2> /dev/null
     fi
     server_pid=
@@ -67,9 +65,6 @@ stop_server() {
 
 stop_wine() {
     stop_server
-    local left
-    left=$(session_processes)
-    [ -n "$left" ] && kill -9 $left 2> /dev/null
     rm -rf "$session"
 }
 trap stop_wine EXIT
@@ -94,9 +89,6 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 export TECLANDIA_WINE_SESSION="$session"
 
-wineserver_bin=/usr/lib/wine/wineserver64
-[ -x "$wineserver_bin" ] || wineserver_bin=$(command -v wineserver)
-
 alive() {
     local state
     state=$(ps -o stat= -p "$1" 2> /dev/null) && [[ $state != Z* ]]
@@ -106,7 +98,7 @@ alive() {
 # server itself; returns once it listens (its socket lies in its working folder; where that
 # folder is differs between Wine builds).
 start_server() {
-    "$wineserver_bin" -f "$@" > /dev/null 2>&1 &
+    wineserver -f "$@" > /dev/null 2>&1 &
     server_pid=$!
     for _ in $(seq 200); do
         [ -S "/proc/$server_pid/cwd/socket" ] && return 0

@@ -11,23 +11,12 @@ def linux_only(reason):
     return unittest.skipIf(d.windows_program(), "Linux program only: " + reason)
 
 
-def keep_clear_of_the_hour(margin=45):
-    """Before any lesson, leaving field 5 measures from midnight, and in the first second of
-    every hour that fails with the division error, as it should. A test that leaves field 5
-    without a lesson must not meet that second by chance: start it well clear of the hour."""
-    now = time.localtime()
-    into_hour = now.tm_min * 60 + now.tm_sec
-    if into_hour >= 3600 - margin:
-        time.sleep(3600 - into_hour + 2)
-
-
 class ProgramCase(unittest.TestCase):
     lang = "pt_BR.UTF-8"
     env = None
     record = True
 
     def setUp(self):
-        keep_clear_of_the_hour()
         self.rec = d.Recorder().start() if self.record else None
         self.program = d.Program(lang=self.lang, env=self.env).start()
         self.addCleanup(self._finish)

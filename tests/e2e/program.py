@@ -50,6 +50,52 @@ def sound_folder():
     return os.path.join(os.path.dirname(os.path.dirname(app_path())), "share", "teclandia", "som")
 
 
+def can_mount_privately():
+    """Whether a program can be given a mount namespace of its own here (mounted_over)."""
+    return subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "true"],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
+def mounted_over(source, target):
+    """A Program prefix: the program sees source in target's place, in a mount namespace of its
+    own; nothing changes for any other process."""
+    return ["unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+            'mount --bind "$0" "$1" && exec "$2"', source, target]
+
+
+class CueCopy:
+    """A copy of the installed program's sound folder in the test's own temporary tree, which the
+    program sees in the installed folder's place when started with prefix(): the installed folder
+    is never written. The folder holding it is copied and put in place, so that the copy of the
+    sound folder itself can also be taken away."""
+
+    def __init__(self):
+        self.installed = sound_folder().rstrip("/")
+        self.dir = tempfile.mkdtemp(prefix="teclandia-cues-")
+        self.holder = os.path.join(self.dir, "holder")
+        shutil.copytree(os.path.dirname(self.installed), self.holder)
+        self.folder = os.path.join(self.holder, os.path.basename(self.installed))
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def replace(self, name, how):
+        """Puts something else in the copy's place of a cue: how(path) makes it."""
+        path = self.path(name)
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path)
+        elif os.path.lexists(path):
+            os.remove(path)
+        how(path)
+
+    def prefix(self):
+        """Runs the program with the copy mounted over the installed folder, for it alone."""
+        return mounted_over(self.holder, os.path.dirname(self.installed))
+
+    def cleanup(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
 def environment(base, changes):
     """A copy of the environment base with changes made: a value of None removes the variable."""
     env = dict(base)

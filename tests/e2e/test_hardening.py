@@ -199,46 +199,38 @@ class OwnSoundFolderTest(unittest.TestCase):
 
 
 class BrokenCuesTest(ProgramCase):
-    """The cue folder of the program under test, broken in turn in several ways (and restored).
-    Only ever the one inside the build tree."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = own_sound_folder()
-        cls.backup = cls.folder + ".e2e-backup"
-        restore_cues(cls.folder, cls.backup)  # left over by a run that was killed
-        shutil.copytree(cls.folder, cls.backup)
-
-    @classmethod
-    def tearDownClass(cls):
-        restore_cues(cls.folder, cls.backup)
+    """The program's cue folder broken in several ways. The Linux program sees a broken copy in
+    its installed folder's place (d.CueCopy); the Windows program's own folder, in the private
+    Wine prefix it was installed into, is broken in turn and restored. No other folder is ever
+    written (own_sound_folder)."""
 
     def setUp(self):
-        pass  # each case starts its own program
+        if d.windows_program():
+            self.folder = own_sound_folder()
+            self.backup = self.folder + ".e2e-backup"
+            restore_cues(self.folder, self.backup)  # left over by a run that was killed
+            shutil.copytree(self.folder, self.backup)
+            self.addCleanup(restore_cues, self.folder, self.backup)
+        elif not d.can_mount_privately():
+            self.skipTest("no private mount namespace here (unshare --user --mount)")
 
-    def break_cues(self, how):
-        if how == "folder missing":
-            shutil.rmtree(self.folder)
-            return
-        for name in d.CUE_FILES:
-            path = os.path.join(self.folder, name)
-            with open(path, "rb") as f:
-                data = f.read()
-            with open(path, "wb") as f:
-                if how == "empty":
-                    pass
-                elif how == "header cut":
-                    f.write(data[:30])
-                elif how == "not a wave":
-                    f.write(b"Isto nao e um arquivo de som.\n" * 10)
+    def broken_cues(self, how):
+        """Breaks the cues; returns the prefix the program is to be started with."""
+        if d.windows_program():
+            restore_cues(self.folder, self.backup, keep_backup=True)
+            break_cues(self.folder, how)
+            return ()
+        cues = d.CueCopy()
+        self.addCleanup(cues.cleanup)
+        break_cues(cues.folder, how)
+        return cues.prefix()
 
     def test_broken_or_missing_cues_are_silent(self):
         for how in ("folder missing", "empty", "header cut", "not a wave"):
             with self.subTest(how=how):
-                restore_cues(self.folder, self.backup, keep_backup=True)
-                self.break_cues(how)
+                prefix = self.broken_cues(how)
                 rec = d.Recorder().start()
-                program = d.Program(lang="C.UTF-8").start().ready()
+                program = d.Program(lang="C.UTF-8", prefix=prefix).start().ready()
                 try:
                     self._attach(program)
                     started = time.monotonic()
@@ -258,7 +250,23 @@ class BrokenCuesTest(ProgramCase):
                 finally:
                     program.stop()
                     rec.stop()
-                    restore_cues(self.folder, self.backup, keep_backup=True)
+
+
+def break_cues(folder, how):
+    if how == "folder missing":
+        shutil.rmtree(folder)
+        return
+    for name in d.CUE_FILES:
+        path = os.path.join(folder, name)
+        with open(path, "rb") as f:
+            data = f.read()
+        with open(path, "wb") as f:
+            if how == "empty":
+                pass
+            elif how == "header cut":
+                f.write(data[:30])
+            elif how == "not a wave":
+                f.write(b"Isto nao e um arquivo de som.\n" * 10)
 
 
 def restore_cues(folder, backup, keep_backup=False):

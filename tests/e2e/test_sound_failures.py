@@ -8,16 +8,14 @@ temporary tree, put in the folder's place for the program alone (a private mount
 the installed folder is never written. The library is hidden the same way."""
 
 import os
-import shutil
 import signal
 import statistics
 import subprocess
-import tempfile
 import time
 import unittest
 
 import desktop as d
-from e2ecase import ProgramCase, keep_clear_of_the_hour, linux_only
+from e2ecase import ProgramCase, linux_only
 
 CLOSE_GOAL = 0.5   # seconds from the close request to the process gone, printed
 CLOSE_LIMIT = 3.0  # a hang fails here rather than at the goal, which a loaded machine may miss
@@ -28,18 +26,6 @@ def report(what, **figures):
           flush=True)
 
 
-def can_mount_privately():
-    return subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "true"],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-
-
-def mounted_over(source, target):
-    """A Program prefix: the program sees source in target's place, in a mount namespace of its
-    own; nothing changes for any other process."""
-    return ["unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
-            'mount --bind "$0" "$1" && exec "$2"', source, target]
-
-
 def sound_library():
     """The file that the sound library's name resolves to, or None."""
     out = subprocess.run(["/sbin/ldconfig", "-p"], capture_output=True, text=True).stdout
@@ -48,35 +34,6 @@ def sound_library():
         if name == "libcanberra.so.0" and "=>" in rest:
             return os.path.realpath(rest.split("=>")[-1].strip())
     return None
-
-
-class CueCopy:
-    """A copy of the installed sound folder in the test's own temporary tree."""
-
-    def __init__(self):
-        self.installed = d.sound_folder().rstrip("/")
-        self.dir = tempfile.mkdtemp(prefix="teclandia-cues-")
-        self.folder = os.path.join(self.dir, "som")
-        shutil.copytree(self.installed, self.folder)
-
-    def path(self, name):
-        return os.path.join(self.folder, name)
-
-    def replace(self, name, how):
-        """Puts something else in the copy's place of a cue: how(path) makes it."""
-        path = self.path(name)
-        if os.path.isdir(path) and not os.path.islink(path):
-            shutil.rmtree(path)
-        elif os.path.lexists(path):
-            os.remove(path)
-        how(path)
-
-    def prefix(self):
-        """Runs the program with the copy mounted over the installed folder, for it alone."""
-        return mounted_over(self.folder, self.installed)
-
-    def cleanup(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def open_descriptors(pid):
@@ -163,13 +120,12 @@ class CopiedCuesCase(ProgramCase):
         """Changes the copy before the program starts."""
 
     def setUp(self):
-        if not can_mount_privately():
+        if not d.can_mount_privately():
             self.skipTest("no private mount namespace here (unshare --user --mount)")
-        self.cues = CueCopy()
+        self.cues = d.CueCopy()
         self.addCleanup(self.cues.cleanup)
         self.break_cues()
         # As ProgramCase.setUp, with the program started inside its own mount namespace.
-        keep_clear_of_the_hour()
         self.rec = d.Recorder().start()
         self.program = d.Program(lang=self.lang, env=self.env,
                                  prefix=self.cues.prefix()).start()
@@ -244,13 +200,12 @@ class MissingLibraryTest(ProgramCase):
 
     def setUp(self):
         library = sound_library()
-        if library is None or not can_mount_privately():
+        if library is None or not d.can_mount_privately():
             self.skipTest("no sound library found, or no private mount namespace here")
         # An empty file in the library's place, for this program alone.
-        keep_clear_of_the_hour()
         self.rec = d.Recorder().start()
         self.program = d.Program(lang=self.lang,
-                                 prefix=mounted_over("/dev/null", library)).start()
+                                 prefix=d.mounted_over("/dev/null", library)).start()
         self.addCleanup(self._finish)
         self._attach(self.program.ready())
 
@@ -280,7 +235,6 @@ class FirstClickTest(ProgramCase):
     runs = 5
 
     def setUp(self):
-        keep_clear_of_the_hour()
         self.rec = d.Recorder().start()
         self.program = None
         self.addCleanup(lambda: self.program and self.program.stop())

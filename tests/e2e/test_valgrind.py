@@ -3,7 +3,6 @@
 import glob
 import os
 import re
-import time
 import unittest
 
 import desktop as d
@@ -68,7 +67,8 @@ class MemcheckTest(unittest.TestCase):
         d.type_text("abc", delay=150)
         d.wait_until(lambda: a.field(1).text == "abc", 60, 0.5, "keys under valgrind")
         d.click(program.wid, *d.COMBO_TEXT_AT)
-        time.sleep(1)
+        d.wait_until(lambda: a.focused_name() == ("combo box", "Aulas"), 60, 0.5,
+                     "the selector's focus")
         d.key("Down")
         d.wait_until(lambda: a.model_line() == d.LESSONS[1][0], 60, 0.5, "lesson 1")
         line = d.LESSONS[1][0]
@@ -76,10 +76,13 @@ class MemcheckTest(unittest.TestCase):
         d.wait_until(lambda: a.focused_name() == ("text", "Linha 2"), 120, 0.5, "line 1 locked")
         d.click(program.wid, *d.INFO_AT)
         d.wait_until(lambda: a.window(d.INFO_TITLE), 60, 0.5, "the information window")
-        time.sleep(1)
+        # Its close button takes the focus, and with it the key "c".
+        d.wait_until(lambda: a.focused_name() == ("push button", "Close"), 60, 0.5,
+                     "the focus on the close button")
         d.key("c")
         d.wait_until(lambda: a.window(d.INFO_TITLE) is None, 60, 0.5, "the window closed")
-        time.sleep(1)
+        d.wait_until(lambda: a.focused_name() == ("push button", "Informações"), 60, 0.5,
+                     "the focus back on Informações")
         d.click(program.wid, *d.SAIR_AT)
         self.assertEqual(program.wait(180), 0)
         with open(log_path, encoding="utf-8", errors="replace") as f:

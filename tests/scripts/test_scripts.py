@@ -4,6 +4,7 @@ what is theirs, stop each process by its id, and leave the machine and the user 
 import os
 import pwd
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -147,18 +148,9 @@ class SoundServerScriptTest(unittest.TestCase):
         self.assertIn("'jack'", result.stderr)
 
 
-DESKTOP_PROBE = textwrap.dedent("""\
-    echo "display=$DISPLAY"
-    echo "desktop=$(cat /proc/$PPID/task/*/children | tr ' ' '\\n' | grep -vx $$ | xargs)"
-    echo "sound=$(cat /proc/$(ps -o ppid= -p $PPID | tr -d ' ')/task/*/children | xargs)"
-    # Which process listens on the display's socket (Xvfb writes no lock file when it chooses).
-    inode=$(awk -v path=/tmp/.X11-unix/X${DISPLAY#:} '$8 == path { print $7 }' /proc/net/unix)
-    for pid in $(cat /proc/$PPID/task/*/children); do
-        ls -l /proc/$pid/fd 2> /dev/null | grep -q "socket:\[$inode\]" && echo "xserver=$pid"
-    done
-    echo "session=$TECLANDIA_SESSION"
-    xdpyinfo > /dev/null && echo answers=yes
-    # The accessibility bus, started through our session bus, and its registry.
+# The accessibility bus, started through the run's session bus, and its registry: the ids of
+# their processes, as a11y=LAUNCHER REGISTRY.
+A11Y_PROBE = textwrap.dedent("""\
     a11y=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \\
         org.a11y.Bus.GetAddress | tr -d ' ')
     dbus-send --bus="$a11y" --print-reply --dest=org.a11y.atspi.Registry \\
@@ -170,6 +162,20 @@ DESKTOP_PROBE = textwrap.dedent("""\
     }
     echo "a11y=$(owner "$DBUS_SESSION_BUS_ADDRESS" org.a11y.Bus)" \
         "$(owner "$a11y" org.a11y.atspi.Registry)"
+    """)
+
+DESKTOP_PROBE = textwrap.dedent("""\
+    echo "display=$DISPLAY"
+    echo "desktop=$(cat /proc/$PPID/task/*/children | tr ' ' '\\n' | grep -vx $$ | xargs)"
+    echo "sound=$(cat /proc/$(ps -o ppid= -p $PPID | tr -d ' ')/task/*/children | xargs)"
+    # Which process listens on the display's socket (Xvfb writes no lock file when it chooses).
+    inode=$(awk -v path=/tmp/.X11-unix/X${DISPLAY#:} '$8 == path { print $7 }' /proc/net/unix)
+    for pid in $(cat /proc/$PPID/task/*/children); do
+        ls -l /proc/$pid/fd 2> /dev/null | grep -q "socket:\[$inode\]" && echo "xserver=$pid"
+    done
+    echo "session=$TECLANDIA_SESSION"
+    xdpyinfo > /dev/null && echo answers=yes
+    """) + A11Y_PROBE + textwrap.dedent("""\
     sleep 2  # holds the display while the other run starts
     """)
 
@@ -204,8 +210,121 @@ class DesktopScriptTest(unittest.TestCase):
         self.assertEqual(result.returncode, 5, result.stderr)
 
 
+# The Wayland session's processes: sway, the keyboard and the session bus are the command's
+# siblings; the sound server's are its parent's siblings.
+WAYLAND_PROBE = textwrap.dedent("""\
+    descendants() {
+        for p in "$@"; do
+            echo "$p"
+            descendants $(cat /proc/$p/task/*/children 2> /dev/null)
+        done
+    }
+    echo "session=$TECLANDIA_SESSION"
+    echo "type=$XDG_SESSION_TYPE"
+    echo "desktop=$(descendants $(cat /proc/$PPID/task/*/children | tr ' ' '\\n' | grep -vx $$) |
+        xargs)"
+    echo "sound=$(cat /proc/$(ps -o ppid= -p $PPID | tr -d ' ')/task/*/children | xargs)"
+    xdpyinfo > /dev/null && echo xwayland=yes
+    # XWayland is no child of sway's: the process that listens on the display's socket.
+    inode=$(awk -v path=/tmp/.X11-unix/X${DISPLAY#:} '$8 == path { print $7 }' /proc/net/unix)
+    for fd in /proc/[0-9]*/fd/*; do
+        [ "$(readlink "$fd" 2> /dev/null)" = "socket:[$inode]" ] && echo "xserver=${fd%%/fd/*}"
+    done | sed 's|/proc/||' | sort -u
+    """) + A11Y_PROBE
+
+
+@unittest.skipUnless(installed("sway", "Xwayland", "wtype", "xdpyinfo", "dbus-daemon",
+                               "dbus-send") and sound_server_kinds(),
+                     "the Wayland session's tools are not installed")
+class WaylandScriptTest(unittest.TestCase):
+    def test_stops_all_it_started_and_passes_on_the_exit_code(self):
+        result = run_script("with-wayland.sh", WAYLAND_PROBE + "exit 6")
+        self.assertEqual(result.returncode, 6, result.stderr)
+        facts = report(result.stdout)
+        self.assertEqual(facts["type"], "wayland")
+        self.assertEqual(facts["xwayland"], "yes")
+        desktop = [int(pid) for pid in facts["desktop"].split()]
+        a11y = [int(pid) for pid in facts["a11y"].split()]
+        self.assertEqual(len(a11y), 2, "the accessibility bus launcher and registry: %r" % facts)
+        self.assertGreaterEqual(len(desktop), 3,
+                                "sway, the keyboard and the session bus: %r" % facts)
+        started = (desktop + a11y + [int(facts["xserver"])] +
+                   [int(pid) for pid in facts["sound"].split()])
+        self.assertEqual(wait_gone(started, timeout=2), [], "left running")
+        self.assertFalse(os.path.exists(facts["session"]))
+
+
+# Inside with-wine.sh: starts a Wine program that waits for input that never comes, and a
+# process that is not Wine's, both in the background, and waits until the program runs. Prints
+# program= (the id of `wine`), other= and wine= (the run's wineserver and every Wine process of
+# the prefix: they carry its WINEPREFIX and run a Windows program). Then it makes the file
+# PROBE_READY, if named, waits for the file PROBE_WAIT_FOR and tells whether the program still
+# runs (alive=).
+WINE_PROBE = textwrap.dedent("""\
+    wine_processes() {
+        for p in $(cat /proc/$PPID/task/*/children | tr ' ' '\\n' | grep -vx $$); do
+            grep -qa wineserver /proc/$p/cmdline && echo "$p"
+        done
+        for f in /proc/[0-9]*/environ; do
+            grep -qzx "WINEPREFIX=$WINEPREFIX" "$f" 2> /dev/null || continue
+            p=${f#/proc/}
+            p=${p%/environ}
+            [ "$p" != $$ ] && tr '\\0' ' ' < /proc/$p/cmdline 2> /dev/null |
+                grep -qi '\\.exe' && echo "$p"
+        done
+    }
+    mkfifo "$TECLANDIA_WINE_SESSION/in" && exec 7<> "$TECLANDIA_WINE_SESSION/in"
+    wine cmd /c pause <&7 > /dev/null 2>&1 &
+    program=$!
+    sleep 600 < /dev/null > /dev/null 2>&1 &
+    echo "program=$program other=$!" | tr ' ' '\\n'
+    for _ in $(seq 300); do
+        wine_processes | xargs -r ps -o args= -p | grep -q 'cmd.exe /c pause' && break
+        sleep 0.1
+    done
+    echo "wine=$(wine_processes | xargs)"
+    [ -n "${PROBE_READY:-}" ] && touch "$PROBE_READY"
+    for _ in $(seq 1200); do [ -e "$PROBE_WAIT_FOR" ] && break; sleep 0.1; done
+    kill -0 "$program" 2> /dev/null && echo alive=yes || echo alive=no
+    exit 4
+    """)
+
+
 @unittest.skipUnless(installed("wine", "wineserver"), "Wine is not installed")
 class WineScriptTest(unittest.TestCase):
+    def test_ends_every_wine_process_of_its_run_and_nothing_else(self):
+        # Two runs side by side, each with a prefix of its own: the first ends once the second's
+        # program runs, and must leave that running, and any process that is not Wine's.
+        scratch = self.enterContext(tempfile.TemporaryDirectory(prefix="teclandia-wine-"))
+        ready, go = os.path.join(scratch, "ready"), os.path.join(scratch, "go")
+        runs = []
+        for name, probe_env in (("first", {"PROBE_WAIT_FOR": ready}),
+                                ("second", {"PROBE_READY": ready, "PROBE_WAIT_FOR": go})):
+            env = dict(os.environ, TECLANDIA_WINE_PREFIX=os.path.join(scratch, name), **probe_env)
+            runs.append(subprocess.Popen([os.path.join(SCRIPTS, "with-wine.sh"), "bash", "-c",
+                                          WINE_PROBE], env=env, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, text=True))
+            self.addCleanup(runs[-1].kill)
+        self.addCleanup(lambda: open(go, "w").close())
+        facts = []
+        for proc in runs:
+            out, err = proc.communicate(timeout=180)
+            if not facts:
+                open(go, "w").close()
+            self.assertEqual(proc.returncode, 4, "the command's exit code, passed on\n" + err)
+            facts.append(report(out))
+        for n, run in enumerate(facts):
+            with self.subTest(run=n):
+                self.assertEqual(run["alive"], "yes", "the program ended before its run did")
+                wine = [int(pid) for pid in run["wine"].split()]
+                # The server, Wine's services and explorer, start.exe and cmd.exe at least.
+                self.assertGreaterEqual(len(wine), 5, run)
+                self.assertIn(int(run["program"]), wine)
+                self.assertEqual(wait_gone(wine), [], "Wine processes left running")
+                other = int(run["other"])
+                self.assertTrue(alive(other), "a process that is not Wine's was ended")
+                os.kill(other, signal.SIGTERM)
+
     def test_fresh_never_removes_a_folder_it_did_not_make(self):
         with tempfile.TemporaryDirectory() as scratch:
             folder = os.path.join(scratch, "not-a-prefix")
@@ -295,6 +414,52 @@ class InstallDepsTest(unittest.TestCase):
                 result = self.dry_run(set(), *args, servers=servers)
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stdout, "")
+
+
+# Stand-ins for an installation by a user who is not root: sudo resets the environment as the
+# real one does and runs only the stand-ins, which record how they were called.
+FAKE_SUDO = textwrap.dedent("""\
+    #!/bin/sh
+    echo "sudo $*" >> "$FAKE_LOG"
+    exec /usr/bin/env -i PATH="$FAKE_DIR" FAKE_LOG="$FAKE_LOG" "$@"
+    """)
+FAKE_APT_GET = textwrap.dedent("""\
+    #!/bin/sh
+    echo "apt-get DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-} $*" >> "$FAKE_LOG"
+    """)
+
+
+@unittest.skipUnless(installed("setpriv") or os.geteuid() != 0, "no setpriv to leave root")
+class InstallDepsAsUserTest(unittest.TestCase):
+    def test_only_apt_get_runs_as_root_and_it_asks_no_questions(self):
+        fake = self.enterContext(tempfile.TemporaryDirectory(prefix="teclandia-deps-"))
+        os.chmod(fake, 0o777)
+        for name, text in (("sudo", FAKE_SUDO), ("apt-get", FAKE_APT_GET),
+                           ("dpkg-query", "#!/bin/sh\nexit 1\n")):  # nothing installed
+            with open(os.path.join(fake, name), "w") as f:
+                f.write(text)
+            os.chmod(os.path.join(fake, name), 0o755)
+        os.symlink("/usr/bin/env", os.path.join(fake, "env"))
+        log = os.path.join(fake, "log")
+        env = dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"], FAKE_DIR=fake,
+                   FAKE_LOG=log)
+        env.pop("DEBIAN_FRONTEND", None)
+        as_user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+        result = subprocess.run((as_user if os.geteuid() == 0 else []) +
+                                ["bash", os.path.join(SCRIPTS, "install-deps.sh"), "--test",
+                                 "--windows"], env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(log) as f:
+            calls = f.read().splitlines()
+        # Run as root: apt-get, perhaps through env, and nothing else (no locale of the machine's).
+        as_root = [[word for word in call.split()[1:] if word != "env" and "=" not in word][0]
+                   for call in calls if call.startswith("sudo ")]
+        self.assertEqual(set(as_root), {"apt-get"}, calls)
+        installs = [call for call in calls if call.startswith("apt-get") and " install " in call]
+        self.assertEqual(len(installs), 1, calls)
+        self.assertIn("DEBIAN_FRONTEND=noninteractive ", installs[0])
+        self.assertIn(" locales", installs[0], "localedef's sources for the tests under Wine")
 
 
 # Stands in for cmake in a copy of run.sh: records who built, writes into the build tree as a
