@@ -70,15 +70,19 @@ def report(output):
     return values
 
 
-# Lists the processes the script started (the command's siblings, and what they started in
-# turn) and a few facts, as KEY=VALUE.
-SOUND_PROBE = textwrap.dedent("""\
+# A shell function that prints the given processes and everything they started, in turn.
+DESCENDANTS = textwrap.dedent("""\
     descendants() {
         for p in "$@"; do
             echo "$p"
             descendants $(cat /proc/$p/task/*/children 2> /dev/null)
         done
     }
+    """)
+
+# Lists the processes the script started (the command's siblings, and what they started in
+# turn) and a few facts, as KEY=VALUE.
+SOUND_PROBE = DESCENDANTS + textwrap.dedent("""\
     echo "started=$(descendants $(cat /proc/$PPID/task/*/children | tr ' ' '\\n' | grep -vx $$) | xargs)"
     echo "runtime=$XDG_RUNTIME_DIR"
     echo "home=$HOME"
@@ -212,13 +216,7 @@ class DesktopScriptTest(unittest.TestCase):
 
 # The Wayland session's processes: sway, the keyboard and the session bus are the command's
 # siblings; the sound server's are its parent's siblings.
-WAYLAND_PROBE = textwrap.dedent("""\
-    descendants() {
-        for p in "$@"; do
-            echo "$p"
-            descendants $(cat /proc/$p/task/*/children 2> /dev/null)
-        done
-    }
+WAYLAND_PROBE = DESCENDANTS + textwrap.dedent("""\
     echo "session=$TECLANDIA_SESSION"
     echo "type=$XDG_SESSION_TYPE"
     echo "desktop=$(descendants $(cat /proc/$PPID/task/*/children | tr ' ' '\\n' | grep -vx $$) |
