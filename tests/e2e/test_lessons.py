@@ -11,20 +11,23 @@ PACE = 0.08  # seconds per key press: a quick typist
 NOBODY_FOCUSED = (None, ("filler", d.WINDOW_TITLE), ("frame", d.WINDOW_TITLE))
 
 
-def mend_broken_clicks(bursts, blip=0.005, within=0.05):
+def mend_broken_clicks(bursts, blip=0.005, within=0.05, late=0.08, click=0.04):
     """Wine's sound output, short of time on a loaded machine, can break a click in two or leave
     a blip of a few samples: blips are dropped, and a burst starting within a click's length of
-    the one before is taken as the rest of it. Keys typed at a human pace start their clicks
-    more than 80 ms apart."""
+    the one before is taken as the rest of it. The rest can also come late, after a silence: a
+    burst starting within `late` of the one before is its rest when the two together last no
+    longer than one click. Keys typed at a human pace start their clicks more than 80 ms apart,
+    and a second whole click would make the two longer than one."""
     mended = []
     for start, end, peak in bursts:
         if end - start < blip:
             continue
-        if mended and start - mended[-1][0] < within:
+        if mended:
             s, e, p = mended[-1]
-            mended[-1] = (s, max(e, end), max(p, peak))
-        else:
-            mended.append((start, end, peak))
+            if start - s < within or (start - s < late and (e - s) + (end - start) <= click):
+                mended[-1] = (s, max(e, end), max(p, peak))
+                continue
+        mended.append((start, end, peak))
     return mended
 
 
