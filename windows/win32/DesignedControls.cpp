@@ -116,8 +116,6 @@ TDesignedControls::~TDesignedControls() {
 
 void TDesignedControls::Create(const Design::TForm& form, HWND parent, int dpi) {
     Form = &form;
-    DpiValue = dpi;
-    FormFont = MakeFont(Design::WindowFont, dpi);
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE));
     HWND onto = parent;
     int id = FirstControlId;
@@ -127,6 +125,35 @@ void TDesignedControls::Create(const Design::TForm& form, HWND parent, int dpi) 
         if (design.InitiallyVisible) {
             style |= WS_VISIBLE;
         }
+        // Placed and given its font by Layout below.
+        HWND handle = CreateWindowExW(creation.ExStyle, creation.ClassName,
+                                      Utf16(design.Text).c_str(), style, 0, 0, 0, 0, onto,
+                                      reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)),
+                                      instance, nullptr);
+        ++id;
+        Controls.push_back({&design, handle, nullptr});
+        if (design.Kind == Design::ckField) {
+            SendMessageW(handle, EM_SETLIMITTEXT, 0, 0);
+        } else if (design.Kind == Design::ckStatusBar) {
+            for (std::size_t i = 0; i < Design::StatusPanels.size(); ++i) {
+                SendMessageW(handle, SB_SETTEXTW, i,
+                             reinterpret_cast<LPARAM>(Utf16(Design::StatusPanels[i].Text).c_str()));
+            }
+        } else if (design.Kind == Design::ckPanel) {
+            onto = handle;
+        }
+    }
+    Layout(dpi);
+}
+
+void TDesignedControls::Layout(int dpi) {
+    DpiValue = dpi;
+    // The old fonts go once every control holds its new one.
+    std::vector<HFONT> oldFonts;
+    oldFonts.push_back(FormFont);
+    FormFont = MakeFont(Design::WindowFont, dpi);
+    for (TBuiltControl& control : Controls) {
+        const Design::TControl& design = *control.Design;
         // Edges are scaled, not sizes, so that neighbours and the window's edge still meet.
         const Design::TRect& b = design.Bounds;
         const int left = Scaled(b.Left, dpi);
@@ -139,48 +166,40 @@ void TDesignedControls::Create(const Design::TForm& form, HWND parent, int dpi) 
                                  Design::SelectorListFrame,
                              dpi);
         }
-        HWND handle = CreateWindowExW(creation.ExStyle, creation.ClassName,
-                                      Utf16(design.Text).c_str(), style, left, top, width, height,
-                                      onto, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)),
-                                      instance, nullptr);
-        ++id;
-        HFONT font = design.Font ? MakeFont(*design.Font, dpi) : nullptr;
+        oldFonts.push_back(control.Font);
+        control.Font = design.Font ? MakeFont(*design.Font, dpi) : nullptr;
         if (design.Kind != Design::ckStatusBar) {
-            SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font : FormFont),
-                         FALSE);
+            SendMessageW(control.Handle, WM_SETFONT,
+                         reinterpret_cast<WPARAM>(control.Font ? control.Font : FormFont), TRUE);
         }
-        Controls.push_back({&design, handle, font});
+        SetWindowPos(control.Handle, nullptr, left, top, width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         switch (design.Kind) {
         case Design::ckLabel:
-            FitLabel(Controls.back());
+            FitLabel(control);
             break;
         case Design::ckParagraph:
-            FitParagraph(Controls.back());
-            break;
-        case Design::ckField:
-            SendMessageW(handle, EM_SETLIMITTEXT, 0, 0);
+            FitParagraph(control);
             break;
         case Design::ckStatusBar: {
             int edges[Design::StatusPanels.size()];
             int right = 0;
             for (std::size_t i = 0; i < Design::StatusPanels.size(); ++i) {
-                const int width = Design::StatusPanels[i].Width;
-                right += Scaled(width, dpi);
-                edges[i] = width == 0 ? -1 : right;
+                const int panelWidth = Design::StatusPanels[i].Width;
+                right += Scaled(panelWidth, dpi);
+                edges[i] = panelWidth == 0 ? -1 : right;
             }
-            SendMessageW(handle, SB_SETPARTS, Design::StatusPanels.size(),
+            SendMessageW(control.Handle, SB_SETPARTS, Design::StatusPanels.size(),
                          reinterpret_cast<LPARAM>(edges));
-            for (std::size_t i = 0; i < Design::StatusPanels.size(); ++i) {
-                SendMessageW(handle, SB_SETTEXTW, i,
-                             reinterpret_cast<LPARAM>(Utf16(Design::StatusPanels[i].Text).c_str()));
-            }
             break;
         }
-        case Design::ckPanel:
-            onto = handle;
-            break;
         default:
             break;
+        }
+    }
+    for (HFONT font : oldFonts) {
+        if (font) {
+            DeleteObject(font);
         }
     }
 }
@@ -249,11 +268,12 @@ void TDesignedControls::FitParagraph(TBuiltControl& paragraph) const {
         Design::TFont smaller = font;
         smaller.PixelHeight = Scaled(font.PixelHeight, DpiValue) - less;
         HFONT replacement = MakeFont(smaller, Design::DesignDpi);
+        SendMessageW(paragraph.Handle, WM_SETFONT, reinterpret_cast<WPARAM>(replacement), TRUE);
+        // Only now that the label no longer draws with it.
         if (paragraph.Font) {
             DeleteObject(paragraph.Font);
         }
         paragraph.Font = replacement;
-        SendMessageW(paragraph.Handle, WM_SETFONT, reinterpret_cast<WPARAM>(replacement), FALSE);
         height = ParagraphHeight(paragraph, width);
     }
     SetWindowPos(paragraph.Handle, nullptr, 0, 0, width, height,

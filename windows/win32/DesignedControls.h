@@ -1,6 +1,6 @@
 #pragma once
 
-// Builds a window's controls by walking its design, scaled to the screen's density.
+// Builds a window's controls by walking its design, scaled to the density of the window's monitor.
 
 #include "Design.h"
 
@@ -37,6 +37,9 @@ public:
     ~TDesignedControls();
 
     void Create(const Design::TForm& form, HWND parent, int dpi);
+    // Places every control, and gives it its font, at dpi: at creation and whenever the window
+    // moves to a monitor of another density.
+    void Layout(int dpi);
 
     HWND Handle(std::string_view name) const;
     const TBuiltControl* FromHandle(HWND control) const;

@@ -8,7 +8,7 @@
 class TForm2 final : public TWin32Form {
 public:
     // Created hidden, owned by the main window.
-    TForm2(HINSTANCE instance, HWND owner, int dpi = ScreenDpi());
+    TForm2(HINSTANCE instance, HWND owner, int dpi = DpiOfMonitor);
     ~TForm2() override;
 
     // Disables the owner, shows this window (at the designed place the first time, afterwards

@@ -1,5 +1,6 @@
 #include "Win32Form.h"
 
+#include "MonitorDpi.h"
 #include "TeclandiaResources.h"
 #include "Utf.h"
 
@@ -34,17 +35,48 @@ void TWin32Form::CreateFormWindow(HINSTANCE instance, const wchar_t* className,
         windowClass.lpszClassName = className;
         RegisterClassExW(&windowClass);
     }
-    RECT outer{0, 0, Scaled(form.ClientWidth, dpi), Scaled(form.ClientHeight, dpi)};
-    AdjustWindowRectEx(&outer, style, FALSE, 0);
-    OuterSize = {outer.right - outer.left, outer.bottom - outer.top};
+    FormDesign = &form;
+    FrameStyle = style;
     CreateWindowExW(0, className, Utf16(form.Caption).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                    outer.right - outer.left, outer.bottom - outer.top, owner, nullptr, instance,
-                    this);
-    // Creation asks for the size limits before the form is attached; set the size again now
-    // that they apply.
+                    0, 0, owner, nullptr, instance, this);
+    if (dpi == DpiOfMonitor) {
+        dpi = WindowDpi(Window);
+    }
+    SizeClientForDpi(dpi);
+    Controls.Create(form, Window, dpi);
+}
+
+void TWin32Form::SizeClientForDpi(int dpi) {
+    const int width = Scaled(FormDesign->ClientWidth, dpi);
+    const int height = Scaled(FormDesign->ClientHeight, dpi);
+    RECT outer{0, 0, width, height};
+    AdjustWindowRectForDpi(outer, FrameStyle, 0, dpi);
+    // The size limits follow before the window is sized, or they would hold it at the old size.
+    OuterSize = {outer.right - outer.left, outer.bottom - outer.top};
     SetWindowPos(Window, nullptr, 0, 0, OuterSize.cx, OuterSize.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    Controls.Create(form, Window, dpi);
+    // Where the frame drawn is not the one asked about (a system that sizes frames for one
+    // density only), the client area is put right by what it missed.
+    RECT client;
+    GetClientRect(Window, &client);
+    const int missingWidth = width - client.right;
+    const int missingHeight = height - client.bottom;
+    if (missingWidth != 0 || missingHeight != 0) {
+        OuterSize.cx += missingWidth;
+        OuterSize.cy += missingHeight;
+        SetWindowPos(Window, nullptr, 0, 0, OuterSize.cx, OuterSize.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void TWin32Form::OnDpiChanged(int dpi, const RECT& suggested) {
+    // Windows suggests where the window goes on the new monitor; its size is the design's at the
+    // new density, which the frame of that monitor then surrounds.
+    SetWindowPos(Window, nullptr, suggested.left, suggested.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SizeClientForDpi(dpi);
+    Controls.Layout(dpi);
+    InvalidateRect(Window, nullptr, TRUE);
 }
 
 LRESULT CALLBACK TWin32Form::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -63,6 +95,10 @@ LRESULT CALLBACK TWin32Form::Proc(HWND window, UINT message, WPARAM wParam, LPAR
         limits->ptMinTrackSize = {form->OuterSize.cx, form->OuterSize.cy};
         limits->ptMaxTrackSize = limits->ptMinTrackSize;
         limits->ptMaxSize = limits->ptMinTrackSize;
+        return 0;
+    }
+    if (message == WM_DPICHANGED && lParam) {
+        form->OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
     }
     const LRESULT result = form->WindowProc(message, wParam, lParam);

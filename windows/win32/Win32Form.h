@@ -11,6 +11,9 @@
 // FocusLine and the fallback after an error box enter a field.
 void FocusAsByTab(HWND control);
 
+// Asks a window to take the density of the monitor it opens on.
+inline constexpr int DpiOfMonitor = 0;
+
 class TWin32Form {
 public:
     virtual ~TWin32Form() = default;
@@ -33,7 +36,8 @@ protected:
     TWin32Form() = default;
 
     // Registers the class once and creates the hidden window with a client area of the design's
-    // size at dpi. The window procedure then calls WindowProc.
+    // size at dpi (DpiOfMonitor: that of the monitor the window opens on). The window procedure
+    // then calls WindowProc.
     void CreateFormWindow(HINSTANCE instance, const wchar_t* className, const Design::TForm& form,
                           DWORD style, HWND owner, int dpi);
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) = 0;
@@ -49,12 +53,19 @@ protected:
     LRESULT ColourStatic(HDC dc, HWND control);
 
     HWND Window = nullptr;
+    const Design::TForm* FormDesign = nullptr;
+    DWORD FrameStyle = 0;
     TDesignedControls Controls;
     // The window's fixed outer size; Windows would otherwise cut a window larger than the screen
     // (192 pixels per inch on a small screen) down to the screen's size and clip its controls.
     SIZE OuterSize{0, 0};
 
 private:
+    // Outer size for a client area of the design's size at dpi, then that size.
+    void SizeClientForDpi(int dpi);
+    // WM_DPICHANGED: the window moved to a monitor of another density, or the density changed.
+    void OnDpiChanged(int dpi, const RECT& suggested);
+
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
 

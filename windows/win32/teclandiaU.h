@@ -15,8 +15,8 @@ class TForm2;
 
 class TForm1 final : public TWin32Form, public TExerciseView {
 public:
-    // Created hidden, at the screen's density unless a test names another.
-    explicit TForm1(HINSTANCE instance, int dpi = ScreenDpi());
+    // Created hidden, at the density of the monitor it opens on unless a test names another.
+    explicit TForm1(HINSTANCE instance, int dpi = DpiOfMonitor);
     ~TForm1() override;
 
     // The information window that "Informações" opens; the application owns it.
