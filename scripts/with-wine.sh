@@ -15,8 +15,8 @@
 # WINEDLLOVERRIDES and TECLANDIA_WINE_SESSION (the scratch folder, removed afterwards).
 #
 # The prefix has Audio=pulse (silent without a sound server, instead of ALSA errors on stderr)
-# and font replacements so that "MS Sans Serif", "Arial" and the other classic faces resolve to
-# the Liberation fonts under their own names.
+# and font replacements so that "MS Sans Serif", its TrueType twin "Microsoft Sans Serif", "Arial"
+# and the other classic faces resolve to the Liberation fonts under their own names.
 
 set -u
 me=${0##*/}
@@ -127,6 +127,7 @@ REGEDIT4
 [HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
 "Arial"="Liberation Sans"
 "MS Sans Serif"="Liberation Sans"
+"Microsoft Sans Serif"="Liberation Sans"
 "Courier New"="Liberation Mono"
 "Times New Roman"="Liberation Serif"
 REG

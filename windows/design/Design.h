@@ -32,6 +32,15 @@ struct TFont {
 
 inline constexpr const char* ArialFace = "Arial";
 inline constexpr const char* WindowFace = "MS Sans Serif";
+// The window face is a bitmap font, drawn exactly at the design's density but only at a few fixed
+// sizes above it; this TrueType face has the same metrics and is drawn crisp at any size.
+inline constexpr const char* CrispWindowFace = "Microsoft Sans Serif";
+
+// The face a font is drawn in at dpi.
+constexpr const char* FaceAt(const TFont& font, int dpi) {
+    return dpi > DesignDpi && std::string_view(font.Face) == WindowFace ? CrispWindowFace
+                                                                        : font.Face;
+}
 
 // The font of both windows and of every control that names none of its own.
 inline constexpr TFont WindowFont{WindowFace, 11, false};

@@ -78,11 +78,11 @@ int ScreenDpi() {
     return dpi > 0 ? dpi : Design::DesignDpi;
 }
 
-HFONT MakeFont(const Design::TFont& font, int dpi) {
-    return CreateFontW(-Scaled(font.PixelHeight, dpi), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL,
-                       FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                       Utf16(font.Face).c_str());
+HFONT MakeFont(const Design::TFont& font, int dpi, int fewerPixels) {
+    return CreateFontW(-(Scaled(font.PixelHeight, dpi) - fewerPixels), 0, 0, 0,
+                       font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, Utf16(Design::FaceAt(font, dpi)).c_str());
 }
 
 COLORREF TextColourOf(const Design::TControl& control) {
@@ -126,10 +126,9 @@ void TDesignedControls::Create(const Design::TForm& form, HWND parent, int dpi) 
             style |= WS_VISIBLE;
         }
         // Placed and given its font by Layout below.
-        HWND handle = CreateWindowExW(creation.ExStyle, creation.ClassName,
-                                      Utf16(design.Text).c_str(), style, 0, 0, 0, 0, onto,
-                                      reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)),
-                                      instance, nullptr);
+        HWND handle = CreateWindowExW(
+            creation.ExStyle, creation.ClassName, Utf16(design.Text).c_str(), style, 0, 0, 0, 0,
+            onto, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), instance, nullptr);
         ++id;
         Controls.push_back({&design, handle, nullptr});
         if (design.Kind == Design::ckField) {
@@ -265,9 +264,7 @@ void TDesignedControls::FitParagraph(TBuiltControl& paragraph) const {
     const Design::TFont& font =
         paragraph.Design->Font ? *paragraph.Design->Font : Design::WindowFont;
     for (int less = 1; height > designedHeight && less <= 2; ++less) {
-        Design::TFont smaller = font;
-        smaller.PixelHeight = Scaled(font.PixelHeight, DpiValue) - less;
-        HFONT replacement = MakeFont(smaller, Design::DesignDpi);
+        HFONT replacement = MakeFont(font, DpiValue, less);
         SendMessageW(paragraph.Handle, WM_SETFONT, reinterpret_cast<WPARAM>(replacement), TRUE);
         // Only now that the label no longer draws with it.
         if (paragraph.Font) {

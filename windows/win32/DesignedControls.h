@@ -16,7 +16,8 @@ inline int Scaled(int designPixels, int dpi) {
 // The pixels per inch of the primary screen, as this process sees them.
 int ScreenDpi();
 
-HFONT MakeFont(const Design::TFont& font, int dpi);
+// The font at dpi, in the face drawn crisp there, fewerPixels smaller than the design's.
+HFONT MakeFont(const Design::TFont& font, int dpi, int fewerPixels = 0);
 
 struct TBuiltControl {
     const Design::TControl* Design;

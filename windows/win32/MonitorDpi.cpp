@@ -18,10 +18,9 @@ const TDpiCalls& SystemDpiCalls() {
     static const TDpiCalls calls = [] {
         HMODULE user32 = GetModuleHandleW(L"user32.dll");
         TDpiCalls found;
-        found.GetDpiForWindow =
-            LookUp<decltype(found.GetDpiForWindow)>(user32, "GetDpiForWindow");
-        found.AdjustWindowRectExForDpi = LookUp<decltype(found.AdjustWindowRectExForDpi)>(
-            user32, "AdjustWindowRectExForDpi");
+        found.GetDpiForWindow = LookUp<decltype(found.GetDpiForWindow)>(user32, "GetDpiForWindow");
+        found.AdjustWindowRectExForDpi =
+            LookUp<decltype(found.AdjustWindowRectExForDpi)>(user32, "AdjustWindowRectExForDpi");
         return found;
     }();
     return calls;

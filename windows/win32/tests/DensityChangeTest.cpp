@@ -2,10 +2,12 @@
 // Windows sends WM_DPICHANGED, which Wine never does, so the tests send it as Windows would.
 
 #include "MonitorDpi.h"
+#include "Utf.h"
 #include "WindowTestSupport.h"
 
 #include <commctrl.h>
-#include <cstdlib>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -13,8 +15,7 @@ namespace {
 RECT SuggestedRect(HWND window, int oldDpi, int newDpi) {
     RECT outer;
     GetWindowRect(window, &outer);
-    return {outer.left, outer.top,
-            outer.left + MulDiv(outer.right - outer.left, newDpi, oldDpi),
+    return {outer.left, outer.top, outer.left + MulDiv(outer.right - outer.left, newDpi, oldDpi),
             outer.top + MulDiv(outer.bottom - outer.top, newDpi, oldDpi)};
 }
 
@@ -24,6 +25,23 @@ LOGFONTW FontOf(HWND control) {
     GetObjectW(handle, sizeof font, &font);
     return font;
 }
+
+// The lines a paragraph shows: its height over the line height of its font.
+int LinesShown(HWND paragraph) {
+    HDC dc = GetDC(paragraph);
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(paragraph, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(paragraph, dc);
+    RECT bounds;
+    GetClientRect(paragraph, &bounds);
+    return bounds.bottom / metrics.tmHeight;
+}
+
+// The information window's paragraphs take this many lines, in the design as at every density.
+const std::pair<const char*, int> DesignedLines[] = {{"Label1", 3}, {"Label2", 5}};
 
 // Everything a window must hold at dpi: the client area of its design, its controls inside it,
 // the status bar whole along the bottom, each font at its scaled pixel height.
@@ -60,11 +78,19 @@ void ExpectLaidOutAt(const TWin32Form& form, const Design::TForm& design, int dp
         }
         const Design::TFont& designed =
             control.Design->Font ? *control.Design->Font : Design::WindowFont;
-        const int height = -FontOf(control.Handle).lfHeight;
+        const LOGFONTW font = FontOf(control.Handle);
+        EXPECT_EQ(Utf16(Design::FaceAt(designed, dpi)), font.lfFaceName);
+        const int height = -font.lfHeight;
         // A paragraph may take a font up to two pixels smaller to keep its designed lines.
         const int spare = control.Design->Kind == Design::ckParagraph ? 2 : 0;
         EXPECT_LE(height, Scaled(designed.PixelHeight, dpi));
         EXPECT_GE(height, Scaled(designed.PixelHeight, dpi) - spare);
+        for (const auto& [name, lines] : DesignedLines) {
+            if (control.Design->Kind == Design::ckParagraph &&
+                name == std::string_view(control.Design->Name)) {
+                EXPECT_EQ(LinesShown(control.Handle), lines);
+            }
+        }
     }
 }
 
@@ -121,4 +147,64 @@ TEST(Win32Density, WithoutThePerMonitorCallsTheSystemDensityServes) {
     EXPECT_EQ(fallback.top, system.top);
     EXPECT_EQ(fallback.right, system.right);
     EXPECT_EQ(fallback.bottom, system.bottom);
+}
+
+namespace {
+
+struct TFontCase {
+    int Dpi;
+    bool OnInfoWindow;
+    const char* Name;
+    const wchar_t* Face;
+    int PixelHeight; // the em height the font is asked for
+};
+
+// Written out by hand: the window face is the bitmap one at the design's density and its
+// TrueType twin above it; other faces stay; heights grow by half and double, half a pixel up.
+// clang-format off
+const TFontCase FontCases[] = {
+    {96, false, "Edit1", L"Arial", 16},            {96, false, "Label5", L"MS Sans Serif", 13},
+    {96, false, "Button1", L"MS Sans Serif", 11},  {96, false, "ComboBox1", L"MS Sans Serif", 11},
+    {96, false, "Label8", L"Arial", 13},           {96, true, "BitBtn1", L"MS Sans Serif", 11},
+    {96, true, "Label4", L"MS Sans Serif", 11},
+    {144, false, "Edit1", L"Arial", 24},           {144, false, "Label5", L"Microsoft Sans Serif", 20},
+    {144, false, "Button1", L"Microsoft Sans Serif", 17},
+    {144, false, "ComboBox1", L"Microsoft Sans Serif", 17},
+    {144, false, "Label8", L"Arial", 20},          {144, true, "BitBtn1", L"Microsoft Sans Serif", 17},
+    {144, true, "Label4", L"Microsoft Sans Serif", 17},
+    {192, false, "Edit1", L"Arial", 32},           {192, false, "Label5", L"Microsoft Sans Serif", 26},
+    {192, false, "Button1", L"Microsoft Sans Serif", 22},
+    {192, false, "ComboBox1", L"Microsoft Sans Serif", 22},
+    {192, false, "Label8", L"Arial", 26},          {192, true, "BitBtn1", L"Microsoft Sans Serif", 22},
+    {192, true, "Label4", L"Microsoft Sans Serif", 22},
+};
+// clang-format on
+
+} // namespace
+
+// Text stays crisp at every density: each control gets its face and height, and the paragraphs
+// of the information window keep their designed lines, three and five.
+TEST(Win32Density, EachControlGetsTheFaceDrawnCrispAtItsDensity) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    for (int dpi : {96, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        TForm1 form1(instance, dpi);
+        TForm2 form2(instance, form1.Handle(), dpi);
+        for (const TFontCase& c : FontCases) {
+            if (c.Dpi != dpi) {
+                continue;
+            }
+            SCOPED_TRACE(c.Name);
+            const LOGFONTW font =
+                FontOf(c.OnInfoWindow ? form2.Control(c.Name) : form1.Control(c.Name));
+            EXPECT_STREQ(font.lfFaceName, c.Face);
+            EXPECT_EQ(font.lfHeight, -c.PixelHeight);
+        }
+        for (const auto& [name, lines] : DesignedLines) {
+            SCOPED_TRACE(name);
+            const LOGFONTW font = FontOf(form2.Control(name));
+            EXPECT_STREQ(font.lfFaceName, dpi > 96 ? L"Microsoft Sans Serif" : L"MS Sans Serif");
+            EXPECT_EQ(LinesShown(form2.Control(name)), lines);
+        }
+    }
 }
