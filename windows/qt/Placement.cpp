@@ -1,12 +1,13 @@
 #include "Placement.h"
 
+#include "Centring.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
-#include <algorithm>
 
 namespace {
 
@@ -40,9 +41,9 @@ private:
 } // namespace
 
 QPoint CentredTopLeft(const QRect& screen, QSize outer) {
-    const int x = std::max(0, (screen.width() - outer.width()) / 2);
-    const int y = std::max(0, (screen.height() - outer.height()) / 2);
-    return screen.topLeft() + QPoint{x, y};
+    const Design::TOffset at =
+        Design::CentredOffset(screen.width(), screen.height(), outer.width(), outer.height());
+    return screen.topLeft() + QPoint{at.X, at.Y};
 }
 
 void CentreOnPrimaryScreen(QWidget* window) {

@@ -1,6 +1,7 @@
 #include "teclandiaU.h"
 
 #include "Accessibility.h"
+#include "Centring.h"
 #include "ErrorBox.h"
 #include "Errors.h"
 #include "ExerciseResult.h"
@@ -92,9 +93,10 @@ void TForm1::ShowCentred() {
     GetWindowRect(Window, &outer);
     const int width = outer.right - outer.left;
     const int height = outer.bottom - outer.top;
-    const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
-    const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
-    SetWindowPos(Window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The primary screen's top-left is the origin of the screen coordinates.
+    const Design::TOffset at = Design::CentredOffset(GetSystemMetrics(SM_CXSCREEN),
+                                                     GetSystemMetrics(SM_CYSCREEN), width, height);
+    SetWindowPos(Window, nullptr, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(Window, SW_SHOW);
     SetForegroundWindow(Window);
     SetActiveWindow(Window);
