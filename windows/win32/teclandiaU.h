@@ -65,7 +65,10 @@ private:
     void OnSelectorChange(int code);
     void OnSelectorClosed();
     void OnSettingChange(LPARAM area);
-    void OnActivate(bool active);
+    void OnActivate(bool active, bool minimised);
+    void OnMinimising();
+    void OnRestoreFocus();
+    void GiveFocusBack();
     void OnDestroy();
     void SetUpFields();
     void SetUpSelector();
@@ -96,8 +99,10 @@ private:
     TForm2* Form2 = nullptr;
     std::function<TForm2*()> MakeInfoWindow;
     // Where the focus was when the window lost the activation: a control, the window itself, or
-    // nothing yet.
+    // nothing yet. Minimising takes the focus away before the activation, so it is noted there.
     HWND FocusWhenInactive = nullptr;
+    // Minimised, with the focus to hand back once the window is restored and active again.
+    bool FocusToRestore = false;
     TExercise ExerciseState;
     // The selector's index at its latest reported change: the list can close on a new entry
     // without reporting a selection change (typed text, then Alt+Down, Enter).

@@ -199,6 +199,72 @@ TEST_F(TWin32WindowTest, SwitchingWindowsAndBackKeepsTheFocusAndFinishesNothing)
     EXPECT_EQ(WindowText(C("Label1")), L"00:40");
 }
 
+// Minimising and restoring is a switch away and back too. Windows takes the focus away while it
+// minimises and puts it on the window itself when the restore starts; the focus comes back to the
+// control that had it once the restore has finished, and the next key lands and counts.
+TEST_F(TWin32WindowTest, MinimisingAndRestoringKeepsTheFocusAndFinishesNothing) {
+    StartFirstLesson();
+    const struct {
+        const char* Name;
+        std::function<void(HWND)> Minimise, Restore;
+    } ways[] = {
+        // The minimise button and the window manager; the taskbar and the window manager.
+        {"system commands",
+         [](HWND w) { PostMessageW(w, WM_SYSCOMMAND, SC_MINIMIZE, 0); },
+         [](HWND w) { PostMessageW(w, WM_SYSCOMMAND, SC_RESTORE, 0); }},
+        {"ShowWindow",
+         [](HWND w) { ShowWindow(w, SW_MINIMIZE); },
+         [](HWND w) {
+             ShowWindow(w, SW_RESTORE);
+             SetForegroundWindow(w);
+         }},
+    };
+    const struct {
+        const char* Name;
+        std::function<HWND()> Place; // puts the focus somewhere; returns where
+    } places[] = {
+        {"field 3", [this] { SetFocus(Field(3)); return Field(3); }},
+        {"the selector", [this] { SetFocus(C("ComboBox1")); return GetFocus(); }},
+        {"Informações", [this] { SetFocus(C("Button2")); return C("Button2"); }},
+        {"field 5 in the middle of its line", [this] { SetFocus(Field(5)); return Field(5); }},
+    };
+    HWND window = Form1->Handle();
+    // In this order: the focus never leaves field 5 for another control, which would finish the
+    // exercise.
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.Name);
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.Name);
+            TFakeClock::Now = TFakeClock::Now + 10.0 / 86400.0;
+            const HWND focus = place.Place();
+            PumpInput();
+            ASSERT_EQ(GetFocus(), focus);
+            const int reads = TFakeClock::Reads;
+
+            way.Minimise(window);
+            ASSERT_TRUE(PumpUntil([window] { return IsIconic(window) != FALSE; }));
+            PumpInput();
+            way.Restore(window);
+            ASSERT_TRUE(PumpUntil([window] {
+                return !IsIconic(window) && GetActiveWindow() == window;
+            }));
+            PumpInput();
+
+            EXPECT_EQ(GetFocus(), focus);
+            EXPECT_EQ(TFakeClock::Reads, reads) << "the exercise was finished";
+            EXPECT_FALSE(HasVisibleStyle(C("Label1")));
+            // The next key lands and counts.
+            if (focus == Field(5)) {
+                const int length = GetWindowTextLengthW(focus);
+                const int typed = Cues.TypingCues();
+                TypeAs(1);
+                EXPECT_EQ(GetWindowTextLengthW(focus), length + 1);
+                EXPECT_EQ(Cues.TypingCues(), typed + 1);
+            }
+        }
+    }
+}
+
 // The selector's three ways of changing each start exactly one lesson, with the index it shows.
 TEST_F(TWin32WindowTest, SelectorChangesStartOneLessonEach) {
     HWND combo = C("ComboBox1");
