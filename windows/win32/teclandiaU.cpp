@@ -19,6 +19,8 @@ namespace {
 constexpr UINT WM_SELECTOR_CLOSED = WM_APP + 1;
 // Posted when a restore from the minimised state may have finished.
 constexpr UINT WM_RESTORE_FOCUS = WM_APP + 2;
+// Posted when the focus has left field 5 for another control.
+constexpr UINT WM_FIELD5_LEFT = WM_APP + 3;
 
 // Fixed size, system menu and minimise only.
 constexpr DWORD Form1Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -136,6 +138,9 @@ LRESULT TForm1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return Default(message, wParam, lParam);
     case WM_RESTORE_FOCUS:
         OnRestoreFocus();
+        return 0;
+    case WM_FIELD5_LEFT:
+        Edit5Exit(GetFocus());
         return 0;
     case WM_SELECTOR_CLOSED:
         OnSelectorClosed();
@@ -300,9 +305,10 @@ LRESULT CALLBACK TForm1::FieldProc(HWND field, UINT message, WPARAM wParam, LPAR
         // Only a move to another control of the window is an exit. Another window or program
         // taking the focus (the error box, the information window) is not, nor Windows putting
         // it on the window itself while it restores the window; the lock moves it there too and
-        // runs the exit itself.
+        // runs the exit itself. No window may be shown while the focus is changing, so the exit
+        // (and its error box) waits until the change has finished.
         if (n == LineCount && to && IsChild(form->Window, to)) {
-            form->Edit5Exit(to);
+            PostMessageW(form->Window, WM_FIELD5_LEFT, 0, 0);
         }
         return result;
     }

@@ -316,6 +316,81 @@ TEST_F(TWin32WindowTest, ErrorBoxShowsTheErrorAndGivesTheFocusBack) {
     EXPECT_EQ(GetFocus(), C("Button1"));
 }
 
+namespace {
+
+// Counts the windows created or activated while field 5 handles the loss of its focus, which
+// Windows forbids: a window shown there can leave a pressed button holding the mouse.
+struct TShownInFocusChange {
+    static inline bool InKillFocus = false;
+    static inline int Shown = 0;
+
+    static LRESULT CALLBACK FieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR, DWORD_PTR) {
+        if (message != WM_KILLFOCUS) {
+            return DefSubclassProc(field, message, wParam, lParam);
+        }
+        InKillFocus = true;
+        const LRESULT result = DefSubclassProc(field, message, wParam, lParam);
+        InKillFocus = false;
+        return result;
+    }
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if (InKillFocus && (code == HCBT_CREATEWND || code == HCBT_ACTIVATE)) {
+            ++Shown;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+
+} // namespace
+
+// A press on "Sair" within the first second of a lesson leaves field 5: the box reports the
+// error once the focus has moved, the press closes nothing, and the window goes on answering.
+TEST_F(TWin32WindowTest, LeavingField5ByMouseShowsTheErrorAfterTheFocusChange) {
+    StartFirstLesson();
+    HWND field5 = Field(5);
+    SetWindowSubclass(field5, &TShownInFocusChange::FieldProc, 1, 0);
+    HHOOK hook = SetWindowsHookExW(WH_CBT, &TShownInFocusChange::Hook, nullptr,
+                                   GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    TShownInFocusChange::Shown = 0;
+    SetFocus(field5);
+    TypeAs(2);
+
+    TShownBox shown;
+    {
+        TModalWatcher watcher([&] {
+            HWND box = WaitForErrorBox(Form1->Handle());
+            if (box) {
+                shown = ReadErrorBox(box, Form1->Handle());
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+            }
+        });
+        ClickControl(C("Button1"));
+        EXPECT_TRUE(PumpUntil([&] {
+            return !shown.Text.empty() && IsWindowEnabled(Form1->Handle());
+        })) << "no error box answered";
+    }
+    PumpInput();
+    UnhookWindowsHookEx(hook);
+    RemoveWindowSubclass(field5, &TShownInFocusChange::FieldProc, 1);
+
+    EXPECT_EQ(shown.Text, Utf16(std::string(ErrZeroDivide) + "."));
+    EXPECT_EQ(TShownInFocusChange::Shown, 0) << "a window was shown inside the focus change";
+    ASSERT_NE(Form1->Handle(), nullptr) << "the press that raised the error closed the window";
+    EXPECT_EQ(GetFocus(), C("Button1"));
+    EXPECT_EQ(GetCapture(), nullptr);
+    // The window answers: a key in field 1 counts, and a click on "Sair" now closes it (past the
+    // double-click time, so that it is a click of its own).
+    SetFocus(Field(1));
+    const int typed = Cues.TypingCues();
+    TypeAs(1);
+    EXPECT_EQ(Cues.TypingCues(), typed + 1);
+    Sleep(GetDoubleClickTime() + 50);
+    ClickControl(C("Button1"));
+    EXPECT_TRUE(PumpUntil([this] { return Form1->Handle() == nullptr; }));
+}
+
 // Filling field 2 while field 3 is locked: the hand-over fails, the key is dropped, and the
 // focus goes to field 1, the first control that can take it, with its text selected.
 TEST_F(TWin32WindowTest, FocusErrorOnTheHandOverDropsTheKey) {
