@@ -154,8 +154,8 @@ void TForm2::DrawCloseButton(const DRAWITEMSTRUCT& item) const {
     captionBounds.bottom = captionBounds.top + textHeight;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    DrawTextW(dc, caption.c_str(), -1, &captionBounds,
-              DT_SINGLELINE | ((item.itemState & ODS_NOACCEL) ? DT_HIDEPREFIX : 0));
+    // The access key is always underlined, whether or not the keyboard has been used yet.
+    DrawTextW(dc, caption.c_str(), -1, &captionBounds, DT_SINGLELINE);
     SelectObject(dc, oldFont);
 
     if (item.itemState & ODS_FOCUS) {

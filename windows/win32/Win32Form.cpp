@@ -121,8 +121,22 @@ bool TWin32Form::MoveFocusOnTab(const MSG& message) {
     if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) {
         return false;
     }
-    MoveFocus(GetKeyState(VK_SHIFT) < 0);
+    if (GetKeyState(VK_CONTROL) >= 0) {
+        MoveFocus(GetKeyState(VK_SHIFT) < 0);
+    }
     return true;
+}
+
+void TWin32Form::ShowCuesOnKeyboardUse(const MSG& message) {
+    const bool tab = message.message == WM_KEYDOWN && message.wParam == VK_TAB &&
+                     GetKeyState(VK_CONTROL) >= 0;
+    // Alt as it goes down, not again while it is held.
+    const bool alt = message.message == WM_SYSKEYDOWN && message.wParam == VK_MENU &&
+                     (message.lParam & (1 << 30)) == 0;
+    if (tab || alt) {
+        SendMessageW(Window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL),
+                     0);
+    }
 }
 
 LRESULT TWin32Form::ColourStatic(HDC dc, HWND control) {
@@ -139,8 +153,11 @@ LRESULT TWin32Form::ColourStatic(HDC dc, HWND control) {
 
 void ProcessMessage(MSG& message) {
     TWin32Form* form = TWin32Form::Owning(message.hwnd);
-    if (form && (form->MoveFocusOnTab(message) || form->PreTranslate(message))) {
-        return;
+    if (form) {
+        form->ShowCuesOnKeyboardUse(message);
+        if (form->MoveFocusOnTab(message) || form->PreTranslate(message)) {
+            return;
+        }
     }
     TranslateMessage(&message);
     DispatchMessageW(&message);

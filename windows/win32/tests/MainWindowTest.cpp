@@ -4,6 +4,7 @@
 #include "Utf.h"
 #include "WindowTestSupport.h"
 
+#include <algorithm>
 #include <commctrl.h>
 #include <oleacc.h>
 #include <iterator>
@@ -48,6 +49,8 @@ TEST_F(TWin32WindowTest, KeysCountAsTheKeyboardDeliversCharacters) {
          0, L"ab"},
         {"function key", L"ab", [] { PressKey(VK_F2); }, 0, L"ab"},
         {"alt+letter", L"ab", [] { PressKey('Q', {VK_MENU}); }, 0, L"ab"},
+        // No Tab: the focus stays.
+        {"ctrl+tab", L"ab", [] { PressKey(VK_TAB, {VK_CONTROL}); }, 0, L"ab"},
     };
     HWND edit1 = C("Edit1");
     for (const TKeyCase& c : cases) {
@@ -78,6 +81,54 @@ TEST_F(TWin32WindowTest, TabMovesThroughTheTabOrderBothWaysAndCountsNothing) {
     EXPECT_EQ(GetFocus(), C("Button2"));
     EXPECT_EQ(Cues.TypingCues(), 0);
     EXPECT_EQ(WindowText(C("Edit1")), L"");
+}
+
+namespace {
+
+// The changes of the keyboard cues' state the main window is asked for, as they reach it.
+struct TCueStateChanges {
+    static inline HWND Window = nullptr;
+    static inline std::vector<WPARAM> Seen;
+
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && sent->hwnd == Window && sent->message == WM_CHANGEUISTATE) {
+            Seen.push_back(sent->wParam);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+
+} // namespace
+
+// Windows hides the focus rectangle and the access keys' underlines until the keyboard is used.
+// Tab, Shift+Tab and Alt show both, as in a dialog; other keys, Ctrl+Tab among them, do not.
+TEST_F(TWin32WindowTest, TabAndAltShowTheKeyboardCues) {
+    const WPARAM showBoth = MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL);
+    const struct {
+        const char* Name;
+        std::function<void()> Keys;
+        bool Shows;
+    } cases[] = {
+        {"letter", [] { PressKey('A'); }, false},
+        {"ctrl+tab", [] { PressKey(VK_TAB, {VK_CONTROL}); }, false},
+        {"tab", [] { PressKey(VK_TAB); }, true},
+        {"shift+tab", [] { PressKey(VK_TAB, {VK_SHIFT}); }, true},
+        {"alt+letter", [] { PressKey('Q', {VK_MENU}); }, true},
+    };
+    TCueStateChanges::Window = Form1->Handle();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &TCueStateChanges::Hook, nullptr,
+                                   GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCueStateChanges::Seen.clear();
+        c.Keys();
+        PumpInput();
+        const auto& seen = TCueStateChanges::Seen;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), showBoth) > 0, c.Shows);
+    }
+    UnhookWindowsHookEx(hook);
 }
 
 TEST_F(TWin32WindowTest, EnterInAFieldPressesNoButtonAndEnterOnAButtonDoes) {
