@@ -249,11 +249,12 @@ void TDesignedControls::FitParagraph(TBuiltControl& paragraph) const {
         Design::TFont smaller = font;
         smaller.PixelHeight = Scaled(font.PixelHeight, DpiValue) - less;
         HFONT replacement = MakeFont(smaller, Design::DesignDpi);
+        // The control lets go of the old font before it is deleted.
+        SendMessageW(paragraph.Handle, WM_SETFONT, reinterpret_cast<WPARAM>(replacement), FALSE);
         if (paragraph.Font) {
             DeleteObject(paragraph.Font);
         }
         paragraph.Font = replacement;
-        SendMessageW(paragraph.Handle, WM_SETFONT, reinterpret_cast<WPARAM>(replacement), FALSE);
         height = ParagraphHeight(paragraph, width);
     }
     SetWindowPos(paragraph.Handle, nullptr, 0, 0, width, height,

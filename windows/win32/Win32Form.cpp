@@ -6,17 +6,21 @@
 #include <algorithm>
 #include <string>
 
+namespace {
+
+// The window property that holds a form's object on its window. A property, not the window
+// procedure, tells a form's window: whatever subclasses the window leaves it alone.
+constexpr const wchar_t* FormProperty = L"TECLANDIA.Form";
+
+} // namespace
+
 TWin32Form* TWin32Form::Owning(HWND window) {
     if (!window) {
         return nullptr;
     }
     // Popups the selector opens are not inside the form; keys never go to them anyway.
     HWND root = GetAncestor(window, GA_ROOT);
-    if (!root ||
-        GetWindowLongPtrW(root, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&TWin32Form::Proc)) {
-        return nullptr;
-    }
-    return reinterpret_cast<TWin32Form*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+    return root ? static_cast<TWin32Form*>(GetPropW(root, FormProperty)) : nullptr;
 }
 
 void TWin32Form::CreateFormWindow(HINSTANCE instance, const wchar_t* className,
@@ -48,12 +52,12 @@ void TWin32Form::CreateFormWindow(HINSTANCE instance, const wchar_t* className,
 }
 
 LRESULT CALLBACK TWin32Form::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* form = reinterpret_cast<TWin32Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* form = static_cast<TWin32Form*>(GetPropW(window, FormProperty));
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         form = static_cast<TWin32Form*>(create->lpCreateParams);
         form->Window = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        SetPropW(window, FormProperty, form);
     }
     if (!form) {
         return DefWindowProcW(window, message, wParam, lParam);
@@ -67,7 +71,7 @@ LRESULT CALLBACK TWin32Form::Proc(HWND window, UINT message, WPARAM wParam, LPAR
     }
     const LRESULT result = form->WindowProc(message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        RemovePropW(window, FormProperty);
         form->Window = nullptr;
     }
     return result;

@@ -142,6 +142,28 @@ TEST_F(TWin32WindowTest, EnterInAFieldPressesNoButtonAndEnterOnAButtonDoes) {
     EXPECT_TRUE(PumpUntil([this] { return Form1->Handle() == nullptr; }));
 }
 
+namespace {
+
+LRESULT CALLBACK PassingSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                 DWORD_PTR) {
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+} // namespace
+
+// Something that subclasses the window (an accessibility tool, a test) takes none of its keys
+// away: Tab still moves the focus and Enter still presses the button holding it.
+TEST_F(TWin32WindowTest, SubclassedWindowKeepsItsKeys) {
+    HWND window = Form1->Handle();
+    ASSERT_TRUE(SetWindowSubclass(window, &PassingSubclass, 1, 0));
+    PressKey(VK_TAB);
+    PumpInput();
+    EXPECT_EQ(GetFocus(), C("Button1"));
+    EXPECT_EQ(Cues.TypingCues(), 0);
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(PumpUntil([this] { return Form1->Handle() == nullptr; }));
+}
+
 TEST_F(TWin32WindowTest, TypingWithoutALessonCountsInField1) {
     TypeText(L"ab");
     PumpInput();
