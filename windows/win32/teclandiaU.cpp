@@ -19,8 +19,6 @@ namespace {
 constexpr UINT WM_SELECTOR_CLOSED = WM_APP + 1;
 // Posted when a restore from the minimised state may have finished.
 constexpr UINT WM_RESTORE_FOCUS = WM_APP + 2;
-// Posted when the focus has left field 5 for another control.
-constexpr UINT WM_FIELD5_LEFT = WM_APP + 3;
 
 // Fixed size, system menu and minimise only.
 constexpr DWORD Form1Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -64,9 +62,16 @@ void TForm1::SetUpFields() {
     AccessibleNamesSet = true;
     for (int n = 1; n <= LineCount; ++n) {
         HWND field = Field(n);
-        // The field reports each character before it is applied and its own loss of focus.
-        SetWindowSubclass(field, &TForm1::FieldProc, static_cast<UINT_PTR>(n),
-                          reinterpret_cast<DWORD_PTR>(this));
+        // The field reports each character before it is applied, and field 5 its exit.
+        TTypingField& typing = TypingFields.at(static_cast<std::size_t>(n - 1));
+        typing.Attach(field);
+        typing.OnKeyPress = [this, n] { EditKeyPress(n); };
+        typing.OnError = [this](const std::exception& error) {
+            ReportHandlerError(error, GetFocus());
+        };
+        if (n == LineCount) {
+            typing.OnExit = [this] { Edit5Exit(GetFocus()); };
+        }
         const Design::TControl& design = *Controls.FromHandle(field)->Design;
         AccessibleNamesSet =
             SetAccessibleName(field, Utf16(design.AccessibleName)) && AccessibleNamesSet;
@@ -138,9 +143,6 @@ LRESULT TForm1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return Default(message, wParam, lParam);
     case WM_RESTORE_FOCUS:
         OnRestoreFocus();
-        return 0;
-    case WM_FIELD5_LEFT:
-        Edit5Exit(GetFocus());
         return 0;
     case WM_SELECTOR_CLOSED:
         OnSelectorClosed();
@@ -276,49 +278,6 @@ bool TForm1::PreTranslate(const MSG& message) {
     default:
         return false;
     }
-}
-
-LRESULT CALLBACK TForm1::FieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam,
-                                   UINT_PTR id, DWORD_PTR formData) {
-    auto* form = reinterpret_cast<TForm1*>(formData);
-    const int n = static_cast<int>(id);
-    switch (message) {
-    case WM_CHAR:
-        try {
-            form->EditKeyPress(n);
-        } catch (const std::exception& error) {
-            // The character is dropped.
-            form->ReportHandlerError(error, GetFocus());
-            return 0;
-        }
-        // Passed on also when the field has just been locked: the character still lands.
-        return DefSubclassProc(field, message, wParam, lParam);
-    case WM_SYSCHAR:
-        // Alt+letter types nothing here; Alt+Space still opens the system menu.
-        if (wParam != L' ') {
-            return 0;
-        }
-        break;
-    case WM_KILLFOCUS: {
-        const LRESULT result = DefSubclassProc(field, message, wParam, lParam);
-        HWND to = reinterpret_cast<HWND>(wParam);
-        // Only a move to another control of the window is an exit. Another window or program
-        // taking the focus (the error box, the information window) is not, nor Windows putting
-        // it on the window itself while it restores the window; the lock moves it there too and
-        // runs the exit itself. No window may be shown while the focus is changing, so the exit
-        // (and its error box) waits until the change has finished.
-        if (n == LineCount && to && IsChild(form->Window, to)) {
-            PostMessageW(form->Window, WM_FIELD5_LEFT, 0, 0);
-        }
-        return result;
-    }
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(field, &TForm1::FieldProc, id);
-        break;
-    default:
-        break;
-    }
-    return DefSubclassProc(field, message, wParam, lParam);
 }
 
 void TForm1::ReportHandlerError(const std::exception& error, HWND focusAfter) {

@@ -6,8 +6,10 @@
 // the window.
 
 #include "Exercise.h"
+#include "TypingField.h"
 #include "Win32Form.h"
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -76,9 +78,6 @@ private:
     int FieldNumber(HWND window) const;
     void ReportHandlerError(const std::exception& error, HWND focusAfter);
 
-    static LRESULT CALLBACK FieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam,
-                                      UINT_PTR id, DWORD_PTR form);
-
     // The controls, in the order of the design.
     HWND Edit1 = nullptr;
     HWND Label1 = nullptr;
@@ -95,6 +94,9 @@ private:
     HWND StatusBar1 = nullptr;
     HWND Button2 = nullptr;
     HWND Label3 = nullptr;
+
+    // The typing fields' behaviour on Edit1 to Edit5.
+    std::array<TTypingField, LineCount> TypingFields;
 
     TForm2* Form2 = nullptr;
     std::function<TForm2*()> MakeInfoWindow;
