@@ -3,6 +3,7 @@
 #include "Utf.h"
 
 #include <algorithm>
+#include <cwctype>
 
 namespace {
 
@@ -98,10 +99,16 @@ LRESULT TForm2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool TForm2::PreTranslate(const MSG& message) {
-    const bool keyDown = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
-    if (keyDown && message.wParam == static_cast<WPARAM>(Design::CloseAccessKey) &&
-        GetKeyState(VK_CONTROL) >= 0) {
-        // Alt and the caption's access key; the key alone too, as the button holds the focus.
+    // The caption's access key alone, as the button holds the focus.
+    const bool key = message.message == WM_KEYDOWN &&
+                     message.wParam == static_cast<WPARAM>(Design::CloseAccessKey) &&
+                     GetKeyState(VK_CONTROL) >= 0;
+    // With Alt, as the character it makes: the key going down passes on, so that Windows sees
+    // Alt used with a key and starts no menu mode when Alt is released.
+    const bool withAlt = message.message == WM_SYSCHAR &&
+                         std::towupper(static_cast<std::wint_t>(message.wParam)) ==
+                             static_cast<std::wint_t>(Design::CloseAccessKey);
+    if (key || withAlt) {
         BitBtn1Click();
         return true;
     }
@@ -154,8 +161,8 @@ void TForm2::DrawCloseButton(const DRAWITEMSTRUCT& item) const {
     captionBounds.bottom = captionBounds.top + textHeight;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    DrawTextW(dc, caption.c_str(), -1, &captionBounds,
-              DT_SINGLELINE | ((item.itemState & ODS_NOACCEL) ? DT_HIDEPREFIX : 0));
+    // The access key is always underlined, whether or not the keyboard has been used yet.
+    DrawTextW(dc, caption.c_str(), -1, &captionBounds, DT_SINGLELINE);
     SelectObject(dc, oldFont);
 
     if (item.itemState & ODS_FOCUS) {

@@ -7,17 +7,21 @@
 #include <algorithm>
 #include <string>
 
+namespace {
+
+// The window property that holds a form's object on its window. A property, not the window
+// procedure, tells a form's window: whatever subclasses the window leaves it alone.
+constexpr const wchar_t* FormProperty = L"TECLANDIA.Form";
+
+} // namespace
+
 TWin32Form* TWin32Form::Owning(HWND window) {
     if (!window) {
         return nullptr;
     }
     // Popups the selector opens are not inside the form; keys never go to them anyway.
     HWND root = GetAncestor(window, GA_ROOT);
-    if (!root ||
-        GetWindowLongPtrW(root, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&TWin32Form::Proc)) {
-        return nullptr;
-    }
-    return reinterpret_cast<TWin32Form*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+    return root ? static_cast<TWin32Form*>(GetPropW(root, FormProperty)) : nullptr;
 }
 
 void TWin32Form::CreateFormWindow(HINSTANCE instance, const wchar_t* className,
@@ -80,12 +84,12 @@ void TWin32Form::OnDpiChanged(int dpi, const RECT& suggested) {
 }
 
 LRESULT CALLBACK TWin32Form::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* form = reinterpret_cast<TWin32Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* form = static_cast<TWin32Form*>(GetPropW(window, FormProperty));
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         form = static_cast<TWin32Form*>(create->lpCreateParams);
         form->Window = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        SetPropW(window, FormProperty, form);
     }
     if (!form) {
         return DefWindowProcW(window, message, wParam, lParam);
@@ -103,7 +107,7 @@ LRESULT CALLBACK TWin32Form::Proc(HWND window, UINT message, WPARAM wParam, LPAR
     }
     const LRESULT result = form->WindowProc(message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        RemovePropW(window, FormProperty);
         form->Window = nullptr;
     }
     return result;
@@ -157,8 +161,22 @@ bool TWin32Form::MoveFocusOnTab(const MSG& message) {
     if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) {
         return false;
     }
-    MoveFocus(GetKeyState(VK_SHIFT) < 0);
+    if (GetKeyState(VK_CONTROL) >= 0) {
+        MoveFocus(GetKeyState(VK_SHIFT) < 0);
+    }
     return true;
+}
+
+void TWin32Form::ShowCuesOnKeyboardUse(const MSG& message) {
+    const bool tab = message.message == WM_KEYDOWN && message.wParam == VK_TAB &&
+                     GetKeyState(VK_CONTROL) >= 0;
+    // Alt as it goes down, not again while it is held.
+    const bool alt = message.message == WM_SYSKEYDOWN && message.wParam == VK_MENU &&
+                     (message.lParam & (1 << 30)) == 0;
+    if (tab || alt) {
+        SendMessageW(Window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL),
+                     0);
+    }
 }
 
 LRESULT TWin32Form::ColourStatic(HDC dc, HWND control) {
@@ -175,8 +193,11 @@ LRESULT TWin32Form::ColourStatic(HDC dc, HWND control) {
 
 void ProcessMessage(MSG& message) {
     TWin32Form* form = TWin32Form::Owning(message.hwnd);
-    if (form && (form->MoveFocusOnTab(message) || form->PreTranslate(message))) {
-        return;
+    if (form) {
+        form->ShowCuesOnKeyboardUse(message);
+        if (form->MoveFocusOnTab(message) || form->PreTranslate(message)) {
+            return;
+        }
     }
     TranslateMessage(&message);
     DispatchMessageW(&message);

@@ -27,7 +27,11 @@ public:
     // message is used up and must be neither translated nor dispatched.
     virtual bool PreTranslate(const MSG& message) = 0;
     // Tab and Shift+Tab, the same for every window: moves the focus and uses the key up.
+    // Ctrl+Tab is no Tab: it moves nothing and types nothing.
     bool MoveFocusOnTab(const MSG& message);
+    // Tab, Shift+Tab and Alt show the focus rectangle and the access keys' underlines, which
+    // Windows hides until the keyboard is used, as the dialog manager does for a dialog.
+    void ShowCuesOnKeyboardUse(const MSG& message);
 
     // The form of the window that holds a window (itself or any control in it); nullptr if none.
     static TWin32Form* Owning(HWND window);

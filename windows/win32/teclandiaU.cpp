@@ -18,6 +18,8 @@ namespace {
 
 // Posted when the selector's list has closed on an entry.
 constexpr UINT WM_SELECTOR_CLOSED = WM_APP + 1;
+// Posted when a restore from the minimised state may have finished.
+constexpr UINT WM_RESTORE_FOCUS = WM_APP + 2;
 
 // Fixed size, system menu and minimise only.
 constexpr DWORD Form1Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -61,9 +63,16 @@ void TForm1::SetUpFields() {
     AccessibleNamesSet = true;
     for (int n = 1; n <= LineCount; ++n) {
         HWND field = Field(n);
-        // The field reports each character before it is applied and its own loss of focus.
-        SetWindowSubclass(field, &TForm1::FieldProc, static_cast<UINT_PTR>(n),
-                          reinterpret_cast<DWORD_PTR>(this));
+        // The field reports each character before it is applied, and field 5 its exit.
+        TTypingField& typing = TypingFields.at(static_cast<std::size_t>(n - 1));
+        typing.Attach(field);
+        typing.OnKeyPress = [this, n] { EditKeyPress(n); };
+        typing.OnError = [this](const std::exception& error) {
+            ReportHandlerError(error, GetFocus());
+        };
+        if (n == LineCount) {
+            typing.OnExit = [this] { Edit5Exit(GetFocus()); };
+        }
         const Design::TControl& design = *Controls.FromHandle(field)->Design;
         AccessibleNamesSet =
             SetAccessibleName(field, Utf16(design.AccessibleName)) && AccessibleNamesSet;
@@ -119,7 +128,23 @@ LRESULT TForm1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnSettingChange(lParam);
         return Default(message, wParam, lParam);
     case WM_ACTIVATE:
-        OnActivate(LOWORD(wParam) != WA_INACTIVE);
+        OnActivate(LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0);
+        return 0;
+    case WM_SYSCOMMAND:
+        // The minimise button and the window manager come this way, with the focus still here.
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+            OnMinimising();
+        }
+        return Default(message, wParam, lParam);
+    case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED) {
+            OnMinimising();
+        } else if (FocusToRestore) {
+            PostMessageW(Window, WM_RESTORE_FOCUS, 0, 0);
+        }
+        return Default(message, wParam, lParam);
+    case WM_RESTORE_FOCUS:
+        OnRestoreFocus();
         return 0;
     case WM_SELECTOR_CLOSED:
         OnSelectorClosed();
@@ -166,11 +191,22 @@ void TForm1::OnSelectorClosed() {
     }
 }
 
-void TForm1::OnActivate(bool active) {
+void TForm1::OnActivate(bool active, bool minimised) {
     HWND focus = GetFocus();
     const bool focusInside = focus && (focus == Window || IsChild(Window, focus));
     if (!active) {
-        FocusWhenInactive = focusInside ? focus : nullptr;
+        // A minimised window has lost its focus already; what it had was noted then.
+        if (focusInside || !FocusToRestore) {
+            FocusWhenInactive = focusInside ? focus : nullptr;
+        }
+        return;
+    }
+    if (minimised || FocusToRestore) {
+        // Restoring: Windows puts the focus on the window itself before the restore is done.
+        // It is handed back once the restore has finished.
+        if (!minimised) {
+            PostMessageW(Window, WM_RESTORE_FOCUS, 0, 0);
+        }
         return;
     }
     // Windows would put the focus on the window itself; it goes back where it was, or on the
@@ -179,6 +215,30 @@ void TForm1::OnActivate(bool active) {
     if (focusInside) {
         return;
     }
+    GiveFocusBack();
+}
+
+void TForm1::OnMinimising() {
+    HWND focus = GetFocus();
+    if (focus && (focus == Window || IsChild(Window, focus))) {
+        FocusWhenInactive = focus;
+    }
+    FocusToRestore = true;
+}
+
+void TForm1::OnRestoreFocus() {
+    if (!FocusToRestore || IsIconic(Window) || GetActiveWindow() != Window) {
+        return;
+    }
+    FocusToRestore = false;
+    // Only where Windows left it: on the window itself, or nowhere.
+    HWND focus = GetFocus();
+    if (!focus || focus == Window) {
+        GiveFocusBack();
+    }
+}
+
+void TForm1::GiveFocusBack() {
     HWND previous = FocusWhenInactive;
     if (previous &&
         (previous == Window || (IsWindowEnabled(previous) && IsChild(Window, previous)))) {
@@ -220,46 +280,6 @@ bool TForm1::PreTranslate(const MSG& message) {
     default:
         return false;
     }
-}
-
-LRESULT CALLBACK TForm1::FieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam,
-                                   UINT_PTR id, DWORD_PTR formData) {
-    auto* form = reinterpret_cast<TForm1*>(formData);
-    const int n = static_cast<int>(id);
-    switch (message) {
-    case WM_CHAR:
-        try {
-            form->EditKeyPress(n);
-        } catch (const std::exception& error) {
-            // The character is dropped.
-            form->ReportHandlerError(error, GetFocus());
-            return 0;
-        }
-        // Passed on also when the field has just been locked: the character still lands.
-        return DefSubclassProc(field, message, wParam, lParam);
-    case WM_SYSCHAR:
-        // Alt+letter types nothing here; Alt+Space still opens the system menu.
-        if (wParam != L' ') {
-            return 0;
-        }
-        break;
-    case WM_KILLFOCUS: {
-        const LRESULT result = DefSubclassProc(field, message, wParam, lParam);
-        HWND to = reinterpret_cast<HWND>(wParam);
-        // Only a move within the window is an exit; another window or program taking the focus
-        // (the error box, the information window) is not.
-        if (n == LineCount && to && (to == form->Window || IsChild(form->Window, to))) {
-            form->Edit5Exit(to);
-        }
-        return result;
-    }
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(field, &TForm1::FieldProc, id);
-        break;
-    default:
-        break;
-    }
-    return DefSubclassProc(field, message, wParam, lParam);
 }
 
 void TForm1::ReportHandlerError(const std::exception& error, HWND focusAfter) {
@@ -329,9 +349,12 @@ void TForm1::ClearLine(int n) {
 void TForm1::SetLineEnabled(int n, bool enabled) {
     HWND field = Field(n);
     if (!enabled && GetFocus() == field) {
-        // The window takes the focus itself, so the field's exit runs here, before the lock.
-        // Left to itself, Windows would leave the focus on no window at all.
+        // The window takes the focus itself; left to itself, Windows would leave the focus on no
+        // window at all. Field 5's exit runs here, once the focus has moved, before the lock.
         SetFocus(Window);
+        if (n == LineCount) {
+            Edit5Exit(Window);
+        }
     }
     EnableWindow(field, enabled ? TRUE : FALSE);
 }

@@ -6,8 +6,10 @@
 // the window.
 
 #include "Exercise.h"
+#include "TypingField.h"
 #include "Win32Form.h"
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -65,16 +67,16 @@ private:
     void OnSelectorChange(int code);
     void OnSelectorClosed();
     void OnSettingChange(LPARAM area);
-    void OnActivate(bool active);
+    void OnActivate(bool active, bool minimised);
+    void OnMinimising();
+    void OnRestoreFocus();
+    void GiveFocusBack();
     void OnDestroy();
     void SetUpFields();
     void SetUpSelector();
     HWND Field(int n) const;
     int FieldNumber(HWND window) const;
     void ReportHandlerError(const std::exception& error, HWND focusAfter);
-
-    static LRESULT CALLBACK FieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam,
-                                      UINT_PTR id, DWORD_PTR form);
 
     // The controls, in the order of the design.
     HWND Edit1 = nullptr;
@@ -93,11 +95,16 @@ private:
     HWND Button2 = nullptr;
     HWND Label3 = nullptr;
 
+    // The typing fields' behaviour on Edit1 to Edit5.
+    std::array<TTypingField, LineCount> TypingFields;
+
     TForm2* Form2 = nullptr;
     std::function<TForm2*()> MakeInfoWindow;
     // Where the focus was when the window lost the activation: a control, the window itself, or
-    // nothing yet.
+    // nothing yet. Minimising takes the focus away before the activation, so it is noted there.
     HWND FocusWhenInactive = nullptr;
+    // Minimised, with the focus to hand back once the window is restored and active again.
+    bool FocusToRestore = false;
     TExercise ExerciseState;
     // The selector's index at its latest reported change: the list can close on a new entry
     // without reporting a selection change (typed text, then Alt+Down, Enter).

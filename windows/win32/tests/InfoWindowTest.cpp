@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include <cstdint>
+
 namespace {
 
 struct TSeenOpen {
@@ -123,4 +125,78 @@ TEST_F(TWin32WindowTest, InformationWindowShowsItsTexts) {
     EXPECT_EQ(WindowText(Form2->Control("Label1")).size(), 125u);
     EXPECT_EQ(WindowText(Form2->Control("Label2")).size(), 228u);
     EXPECT_EQ(WindowText(Form2->Handle()), L"Informações sobre o programa");
+}
+
+namespace {
+
+// Draws into a bitmap of the given size and returns its pixels.
+std::vector<std::uint32_t> Drawn(RECT bounds, const std::function<void(HDC)>& draw) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = bounds.right;
+    info.bmiHeader.biHeight = -bounds.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    draw(dc);
+    GdiFlush();
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> pixels(first, first + bounds.right * bounds.bottom);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixels;
+}
+
+// The close button as the window draws it, with the given state flags.
+std::vector<std::uint32_t> DrawnCloseButton(const TForm2& form2, UINT state) {
+    HWND button = form2.Control("BitBtn1");
+    RECT bounds;
+    GetClientRect(button, &bounds);
+    return Drawn(bounds, [&](HDC dc) {
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_BUTTON;
+        item.CtlID = static_cast<UINT>(GetDlgCtrlID(button));
+        item.itemAction = ODA_DRAWENTIRE;
+        item.itemState = state;
+        item.hwndItem = button;
+        item.hDC = dc;
+        item.rcItem = bounds;
+        SendMessageW(form2.Handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    });
+}
+
+// Whether this system's text drawing hides an access key's underline when asked to.
+bool HidesUnderlinesOnRequest() {
+    const RECT bounds{0, 0, 80, 30};
+    const auto caption = [&](UINT format) {
+        return Drawn(bounds, [&](HDC dc) {
+            RECT at = bounds;
+            DrawTextW(dc, L"&Close", -1, &at, DT_SINGLELINE | format);
+        });
+    };
+    return caption(0) != caption(DT_HIDEPREFIX);
+}
+
+} // namespace
+
+// The close button's "C" is underlined whether or not the keyboard has been used yet: Windows
+// asking to hide access keys' underlines changes nothing in its drawing.
+TEST_F(TWin32WindowTest, CloseButtonAlwaysUnderlinesItsAccessKey) {
+    if (!HidesUnderlinesOnRequest()) {
+        // Wine 8 draws the underline whatever it is asked; Windows hides it.
+        GTEST_SKIP() << "this system never hides an access key's underline";
+    }
+    ASSERT_EQ(WindowText(Form2->Control("BitBtn1")).substr(0, 2), L"&C");
+    for (UINT state : {0u, static_cast<UINT>(ODS_FOCUS)}) {
+        SCOPED_TRACE(state);
+        const std::vector<std::uint32_t> shown = DrawnCloseButton(*Form2, state);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(DrawnCloseButton(*Form2, state | ODS_NOACCEL) == shown)
+            << "the underline of the C was hidden";
+    }
 }

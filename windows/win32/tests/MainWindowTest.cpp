@@ -4,6 +4,7 @@
 #include "Utf.h"
 #include "WindowTestSupport.h"
 
+#include <algorithm>
 #include <commctrl.h>
 #include <oleacc.h>
 #include <iterator>
@@ -48,6 +49,8 @@ TEST_F(TWin32WindowTest, KeysCountAsTheKeyboardDeliversCharacters) {
          0, L"ab"},
         {"function key", L"ab", [] { PressKey(VK_F2); }, 0, L"ab"},
         {"alt+letter", L"ab", [] { PressKey('Q', {VK_MENU}); }, 0, L"ab"},
+        // No Tab: the focus stays.
+        {"ctrl+tab", L"ab", [] { PressKey(VK_TAB, {VK_CONTROL}); }, 0, L"ab"},
     };
     HWND edit1 = C("Edit1");
     for (const TKeyCase& c : cases) {
@@ -80,6 +83,54 @@ TEST_F(TWin32WindowTest, TabMovesThroughTheTabOrderBothWaysAndCountsNothing) {
     EXPECT_EQ(WindowText(C("Edit1")), L"");
 }
 
+namespace {
+
+// The changes of the keyboard cues' state the main window is asked for, as they reach it.
+struct TCueStateChanges {
+    static inline HWND Window = nullptr;
+    static inline std::vector<WPARAM> Seen;
+
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && sent->hwnd == Window && sent->message == WM_CHANGEUISTATE) {
+            Seen.push_back(sent->wParam);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+
+} // namespace
+
+// Windows hides the focus rectangle and the access keys' underlines until the keyboard is used.
+// Tab, Shift+Tab and Alt show both, as in a dialog; other keys, Ctrl+Tab among them, do not.
+TEST_F(TWin32WindowTest, TabAndAltShowTheKeyboardCues) {
+    const WPARAM showBoth = MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL);
+    const struct {
+        const char* Name;
+        std::function<void()> Keys;
+        bool Shows;
+    } cases[] = {
+        {"letter", [] { PressKey('A'); }, false},
+        {"ctrl+tab", [] { PressKey(VK_TAB, {VK_CONTROL}); }, false},
+        {"tab", [] { PressKey(VK_TAB); }, true},
+        {"shift+tab", [] { PressKey(VK_TAB, {VK_SHIFT}); }, true},
+        {"alt+letter", [] { PressKey('Q', {VK_MENU}); }, true},
+    };
+    TCueStateChanges::Window = Form1->Handle();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &TCueStateChanges::Hook, nullptr,
+                                   GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCueStateChanges::Seen.clear();
+        c.Keys();
+        PumpInput();
+        const auto& seen = TCueStateChanges::Seen;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), showBoth) > 0, c.Shows);
+    }
+    UnhookWindowsHookEx(hook);
+}
+
 TEST_F(TWin32WindowTest, EnterInAFieldPressesNoButtonAndEnterOnAButtonDoes) {
     PressKey(VK_RETURN);
     PumpInput();
@@ -87,6 +138,28 @@ TEST_F(TWin32WindowTest, EnterInAFieldPressesNoButtonAndEnterOnAButtonDoes) {
     EXPECT_FALSE(Form2->IsOpen());
     // From field 1, Tab reaches "Sair"; Enter there closes the window.
     PressKey(VK_TAB);
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(PumpUntil([this] { return Form1->Handle() == nullptr; }));
+}
+
+namespace {
+
+LRESULT CALLBACK PassingSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                 DWORD_PTR) {
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+} // namespace
+
+// Something that subclasses the window (an accessibility tool, a test) takes none of its keys
+// away: Tab still moves the focus and Enter still presses the button holding it.
+TEST_F(TWin32WindowTest, SubclassedWindowKeepsItsKeys) {
+    HWND window = Form1->Handle();
+    ASSERT_TRUE(SetWindowSubclass(window, &PassingSubclass, 1, 0));
+    PressKey(VK_TAB);
+    PumpInput();
+    EXPECT_EQ(GetFocus(), C("Button1"));
+    EXPECT_EQ(Cues.TypingCues(), 0);
     PressKey(VK_RETURN);
     EXPECT_TRUE(PumpUntil([this] { return Form1->Handle() == nullptr; }));
 }
@@ -199,6 +272,72 @@ TEST_F(TWin32WindowTest, SwitchingWindowsAndBackKeepsTheFocusAndFinishesNothing)
     EXPECT_EQ(WindowText(C("Label1")), L"00:40");
 }
 
+// Minimising and restoring is a switch away and back too. Windows takes the focus away while it
+// minimises and puts it on the window itself when the restore starts; the focus comes back to the
+// control that had it once the restore has finished, and the next key lands and counts.
+TEST_F(TWin32WindowTest, MinimisingAndRestoringKeepsTheFocusAndFinishesNothing) {
+    StartFirstLesson();
+    const struct {
+        const char* Name;
+        std::function<void(HWND)> Minimise, Restore;
+    } ways[] = {
+        // The minimise button and the window manager; the taskbar and the window manager.
+        {"system commands",
+         [](HWND w) { PostMessageW(w, WM_SYSCOMMAND, SC_MINIMIZE, 0); },
+         [](HWND w) { PostMessageW(w, WM_SYSCOMMAND, SC_RESTORE, 0); }},
+        {"ShowWindow",
+         [](HWND w) { ShowWindow(w, SW_MINIMIZE); },
+         [](HWND w) {
+             ShowWindow(w, SW_RESTORE);
+             SetForegroundWindow(w);
+         }},
+    };
+    const struct {
+        const char* Name;
+        std::function<HWND()> Place; // puts the focus somewhere; returns where
+    } places[] = {
+        {"field 3", [this] { SetFocus(Field(3)); return Field(3); }},
+        {"the selector", [this] { SetFocus(C("ComboBox1")); return GetFocus(); }},
+        {"Informações", [this] { SetFocus(C("Button2")); return C("Button2"); }},
+        {"field 5 in the middle of its line", [this] { SetFocus(Field(5)); return Field(5); }},
+    };
+    HWND window = Form1->Handle();
+    // In this order: the focus never leaves field 5 for another control, which would finish the
+    // exercise.
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.Name);
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.Name);
+            TFakeClock::Now = TFakeClock::Now + 10.0 / 86400.0;
+            const HWND focus = place.Place();
+            PumpInput();
+            ASSERT_EQ(GetFocus(), focus);
+            const int reads = TFakeClock::Reads;
+
+            way.Minimise(window);
+            ASSERT_TRUE(PumpUntil([window] { return IsIconic(window) != FALSE; }));
+            PumpInput();
+            way.Restore(window);
+            ASSERT_TRUE(PumpUntil([window] {
+                return !IsIconic(window) && GetActiveWindow() == window;
+            }));
+            PumpInput();
+
+            EXPECT_EQ(GetFocus(), focus);
+            EXPECT_EQ(TFakeClock::Reads, reads) << "the exercise was finished";
+            EXPECT_FALSE(HasVisibleStyle(C("Label1")));
+            // The next key lands and counts.
+            if (focus == Field(5)) {
+                const int length = GetWindowTextLengthW(focus);
+                const int typed = Cues.TypingCues();
+                TypeAs(1);
+                EXPECT_EQ(GetWindowTextLengthW(focus), length + 1);
+                EXPECT_EQ(Cues.TypingCues(), typed + 1);
+            }
+        }
+    }
+}
+
 // The selector's three ways of changing each start exactly one lesson, with the index it shows.
 TEST_F(TWin32WindowTest, SelectorChangesStartOneLessonEach) {
     HWND combo = C("ComboBox1");
@@ -248,6 +387,81 @@ TEST_F(TWin32WindowTest, ErrorBoxShowsTheErrorAndGivesTheFocusBack) {
     EXPECT_TRUE(shown.OwnerDisabled);
     // Field 1 is locked, so "Sair".
     EXPECT_EQ(GetFocus(), C("Button1"));
+}
+
+namespace {
+
+// Counts the windows created or activated while field 5 handles the loss of its focus, which
+// Windows forbids: a window shown there can leave a pressed button holding the mouse.
+struct TShownInFocusChange {
+    static inline bool InKillFocus = false;
+    static inline int Shown = 0;
+
+    static LRESULT CALLBACK FieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR, DWORD_PTR) {
+        if (message != WM_KILLFOCUS) {
+            return DefSubclassProc(field, message, wParam, lParam);
+        }
+        InKillFocus = true;
+        const LRESULT result = DefSubclassProc(field, message, wParam, lParam);
+        InKillFocus = false;
+        return result;
+    }
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if (InKillFocus && (code == HCBT_CREATEWND || code == HCBT_ACTIVATE)) {
+            ++Shown;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+
+} // namespace
+
+// A press on "Sair" within the first second of a lesson leaves field 5: the box reports the
+// error once the focus has moved, the press closes nothing, and the window goes on answering.
+TEST_F(TWin32WindowTest, LeavingField5ByMouseShowsTheErrorAfterTheFocusChange) {
+    StartFirstLesson();
+    HWND field5 = Field(5);
+    SetWindowSubclass(field5, &TShownInFocusChange::FieldProc, 1, 0);
+    HHOOK hook = SetWindowsHookExW(WH_CBT, &TShownInFocusChange::Hook, nullptr,
+                                   GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    TShownInFocusChange::Shown = 0;
+    SetFocus(field5);
+    TypeAs(2);
+
+    TShownBox shown;
+    {
+        TModalWatcher watcher([&] {
+            HWND box = WaitForErrorBox(Form1->Handle());
+            if (box) {
+                shown = ReadErrorBox(box, Form1->Handle());
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+            }
+        });
+        ClickControl(C("Button1"));
+        EXPECT_TRUE(PumpUntil([&] {
+            return !shown.Text.empty() && IsWindowEnabled(Form1->Handle());
+        })) << "no error box answered";
+    }
+    PumpInput();
+    UnhookWindowsHookEx(hook);
+    RemoveWindowSubclass(field5, &TShownInFocusChange::FieldProc, 1);
+
+    EXPECT_EQ(shown.Text, Utf16(std::string(ErrZeroDivide) + "."));
+    EXPECT_EQ(TShownInFocusChange::Shown, 0) << "a window was shown inside the focus change";
+    ASSERT_NE(Form1->Handle(), nullptr) << "the press that raised the error closed the window";
+    EXPECT_EQ(GetFocus(), C("Button1"));
+    EXPECT_EQ(GetCapture(), nullptr);
+    // The window answers: a key in field 1 counts, and a click on "Sair" now closes it (past the
+    // double-click time, so that it is a click of its own).
+    SetFocus(Field(1));
+    const int typed = Cues.TypingCues();
+    TypeAs(1);
+    EXPECT_EQ(Cues.TypingCues(), typed + 1);
+    Sleep(GetDoubleClickTime() + 50);
+    ClickControl(C("Button1"));
+    EXPECT_TRUE(PumpUntil([this] { return Form1->Handle() == nullptr; }));
 }
 
 // Filling field 2 while field 3 is locked: the hand-over fails, the key is dropped, and the

@@ -27,6 +27,8 @@ using namespace std::chrono_literals;
 void PressKey(WORD key, std::initializer_list<WORD> modifiers = {});
 // Types text as Unicode key strokes, one character each.
 void TypeText(const std::wstring& text);
+// A press and release of the left mouse button in the middle of a control.
+void ClickControl(HWND control);
 
 // Handles messages until fn() holds or the deadline passes; returns fn().
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms);
