@@ -15,6 +15,10 @@
 // clang-format on
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    // Held until the process ends: the installer and the uninstaller look for it and will not
+    // touch the program's files while it is open. Without it the program runs all the same.
+    CreateMutexW(nullptr, FALSE, TECLANDIA_RUNNING_MUTEX);
+
     // Per-window properties for screen readers are a COM service.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
