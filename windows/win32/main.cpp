@@ -25,6 +25,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     InitCommonControlsEx(&controls);
 
     UseLocalTimeOfDay();
+    // Takes requests now; its thread starts once the window is on screen (below).
     TPlaySoundPlayer player;
     SetSoundPlayer(&player);
 
@@ -41,7 +42,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
             return &*Form2;
         });
         Form1.ShowCentred();
-        exitCode = RunMessageLoop();
+        exitCode = RunMessageLoop([&player] { player.Start(); });
     }
 
     SetSoundPlayer(nullptr);
