@@ -1,5 +1,6 @@
-// The built program in a process of its own: started, found by its window class, closed by the
-// title bar, and its exit code; and how its file is laid out.
+// The built program in a process of its own: started, found by its window class, the mutex it
+// holds for the installer while it runs, closed by the title bar, and its exit code; and how its
+// file is laid out.
 
 #include "Utf.h"
 #include "WindowTestSupport.h"
@@ -53,9 +54,18 @@ HWND MainWindowOf(DWORD processId) {
     return found.Window;
 }
 
+bool RunningMutexExists() {
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, TECLANDIA_RUNNING_MUTEX);
+    if (mutex) {
+        CloseHandle(mutex);
+    }
+    return mutex != nullptr;
+}
+
 } // namespace
 
 TEST(Win32Program, TitleBarCloseEndsTheProgramWithExitCode0) {
+    ASSERT_FALSE(RunningMutexExists()) << "another TECLANDIA is running";
     std::wstring command = L"\"" + ProgramPath() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -83,12 +93,15 @@ TEST(Win32Program, TitleBarCloseEndsTheProgramWithExitCode0) {
     GetClassNameW(info.hwndFocus, focusClass, 16);
     EXPECT_EQ(std::wstring(focusClass), L"Edit");
     EXPECT_EQ(GetDlgCtrlID(info.hwndFocus), FirstControlId);
+    // What the installer and the uninstaller look for before they change anything.
+    EXPECT_TRUE(RunningMutexExists());
 
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
     DWORD exitCode = 1;
     GetExitCodeProcess(process.hProcess, &exitCode);
     EXPECT_EQ(exitCode, 0u);
+    EXPECT_FALSE(RunningMutexExists()) << "the mutex outlived the program";
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 }
