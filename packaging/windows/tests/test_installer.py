@@ -257,7 +257,6 @@ class InstallerTest(unittest.TestCase):
         self.assertFalse(os.path.exists(START_MENU_LINK))
 
 
-
 class WhileTheProgramRunsTest(unittest.TestCase):
     """A running program's file can be neither replaced nor removed: the installer and the
     uninstaller find the program open and change nothing until it is closed."""
@@ -282,7 +281,7 @@ class WhileTheProgramRunsTest(unittest.TestCase):
             self.assertEqual(files[name], data, name)
         self.assertEqual((link, registry), self.before[1:])
 
-    def commands(self):
+    def silent_commands(self):
         return [
             ("setup /S", [env_path("TECLANDIA_SETUP"), "/S"]),
             ("registered silent uninstall", registered_uninstall("QuietUninstallString")),
@@ -290,13 +289,21 @@ class WhileTheProgramRunsTest(unittest.TestCase):
                                            r"_?=C:\teclandia"]),
         ]
 
+    def windowed_commands(self):
+        """Each command with the title of its windows."""
+        return [
+            ("setup", [env_path("TECLANDIA_SETUP")], SETUP_TITLE),
+            ("registered uninstall", registered_uninstall("UninstallString"), UNINSTALL_TITLE),
+        ]
+
     def test_silent_commands_fail_and_change_nothing_then_succeed_once_it_is_closed(self):
-        for name, command in self.commands():
+        for name, command in self.silent_commands():
             with self.subTest(command=name):
                 self.assertEqual(wine(*command).returncode, EXIT_PROGRAM_OPEN)
                 self.assert_unchanged()
         # Run as NSIS makes it, the uninstaller hands over to a copy and returns 0 at once: the
-        # copy must still leave everything in place.
+        # copy must still leave everything in place. Nothing signals that it has given up, so
+        # the check waits for longer than a whole uninstall takes.
         self.assertEqual(wine(r"C:\teclandia\uninstall.exe", "/S").returncode, 0)
         time.sleep(3)
         self.assert_unchanged()
@@ -324,22 +331,14 @@ class WhileTheProgramRunsTest(unittest.TestCase):
         return process, question
 
     def test_with_windows_they_ask_to_close_it_and_cancel_changes_nothing(self):
-        cases = [
-            ("setup", [env_path("TECLANDIA_SETUP")], SETUP_TITLE),
-            ("registered uninstall", registered_uninstall("UninstallString"), UNINSTALL_TITLE),
-        ]
-        for name, command, title in cases:
+        for name, command, title in self.windowed_commands():
             with self.subTest(command=name):
-                process, question = self.ask_and_answer(command, title, ["Return", "Escape"])
+                process, _ = self.ask_and_answer(command, title, ["Return", "Escape"])
                 self.assertEqual(process.wait(timeout=60), EXIT_PROGRAM_OPEN)
                 self.assert_unchanged()
 
     def test_with_windows_retry_goes_on_once_it_is_closed(self):
-        cases = [
-            ("setup", [env_path("TECLANDIA_SETUP")], SETUP_TITLE),
-            ("registered uninstall", registered_uninstall("UninstallString"), UNINSTALL_TITLE),
-        ]
-        for name, command, title in cases:
+        for name, command, title in self.windowed_commands():
             with self.subTest(command=name):
                 if self.program.process.poll() is not None:
                     self.program = RunningProgram()
