@@ -129,15 +129,29 @@ struct TPlaySoundPlayer::TWorker {
 };
 
 TPlaySoundPlayer::TPlaySoundPlayer(std::string_view folder, TPlayFunction play)
-    : Worker(std::make_shared<TWorker>(folder, play)) {
-    // The thread owns the worker's state too, so a thread left behind at shutdown never reads
-    // freed memory.
-    std::thread([worker = Worker] { worker->Run(); }).detach();
+    : Worker(std::make_shared<TWorker>(folder, play)) {}
+
+bool TPlaySoundPlayer::Start() noexcept {
+    if (Started) {
+        return true;
+    }
+    try {
+        // The thread owns the worker's state too, so a thread left behind at shutdown never
+        // reads freed memory.
+        std::thread([worker = Worker] { worker->Run(); }).detach();
+    } catch (...) {
+        return false;
+    }
+    Started = true;
+    return true;
 }
 
 TPlaySoundPlayer::~TPlaySoundPlayer() {
     TLockHeld held(Worker->Lock);
     Worker->Stopping = true;
+    if (!Started) {
+        return;
+    }
     WakeConditionVariable(&Worker->Wake);
     // A worker still opening the device would hold up the window's closing: wait only briefly.
     const ULONGLONG deadline = GetTickCount64() + StopWaitMs;

@@ -19,6 +19,10 @@ void PlayFileAsync(const wchar_t* path);
 // is busy replace each other, so the latest wins. PlaySound cuts off the cue still sounding.
 // A missing or unplayable file stays silent (no default sound). Shutting down never waits for
 // the device: a worker still inside PlaySound is left behind, and ends with the process.
+//
+// The worker starts on Start, not with the player: making a thread costs milliseconds of the
+// start-up under Wine, so the program starts it once its window is on screen. A request made
+// before that waits in the mailbox and is played as soon as the worker runs.
 class TPlaySoundPlayer final : public TSoundPlayer {
 public:
     // What the worker calls with each request's path; PlaySound unless a test puts in another.
@@ -33,11 +37,16 @@ public:
     TPlaySoundPlayer(const TPlaySoundPlayer&) = delete;
     TPlaySoundPlayer& operator=(const TPlaySoundPlayer&) = delete;
 
+    // Starts the worker; later calls do nothing. False when no thread could be made: the
+    // player then stays silent.
+    bool Start() noexcept;
+
     void Play(TSoundCue cue) noexcept override;
 
 private:
     struct TWorker;
     std::shared_ptr<TWorker> Worker;
+    bool Started = false;
 };
 
 // A UTF-8 path as PlaySoundW takes it. Nothing for a path that is not UTF-8 or holds a NUL (it

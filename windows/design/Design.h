@@ -5,6 +5,7 @@
 // inch; a front end scales them to the screen's density. Texts are UTF-8.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -68,7 +69,32 @@ enum class TControlKind {
 };
 using enum TControlKind;
 
+// Each designed control's identifier: its row in its window's table (Form1Controls,
+// Form2Controls), in declaration order; the last one counts them. The windows take their controls
+// by it, so a control the design does not have fails to compile; the tables are checked against
+// the identifiers below.
+// clang-format off
+enum class TForm1Control {
+    mwEdit1, mwLabel1, mwButton1, mwEdit2, mwComboBox1, mwLabel2, mwEdit3, mwLabel4, mwLabel5,
+    mwEdit4, mwEdit5, mwLabel8, mwStatusBar1, mwButton2, mwLabel3, mwControlCount
+};
+enum class TForm2Control {
+    iwPanel1, iwBitBtn1, iwLabel1, iwLabel2, iwLabel4, iwLabel5, iwLabel3, iwControlCount
+};
+// clang-format on
+using enum TForm1Control;
+using enum TForm2Control;
+
+// A row's identifier, of either window.
+struct TControlId {
+    constexpr TControlId(TForm1Control id) : Form(1), Row(static_cast<std::size_t>(id)) {}
+    constexpr TControlId(TForm2Control id) : Form(2), Row(static_cast<std::size_t>(id)) {}
+    int Form;
+    std::size_t Row;
+};
+
 struct TControl {
+    TControlId Id;
     const char* Name;
     TControlKind Kind;
     TRect Bounds;
@@ -88,43 +114,65 @@ struct TForm {
     std::span<const char* const> TabOrder;
 };
 
-// The control of that name; a name the form does not have is a programming error and fails to
-// compile where the lookup is constant-evaluated.
-constexpr const TControl& ControlNamed(const TForm& form, std::string_view name) {
-    for (const TControl& control : form.Controls) {
-        if (name == control.Name) {
-            return control;
+// True when the window's table has a row for each identifier and every row carries the
+// identifier of its own position, of that window: a row added, moved or dropped without its
+// identifier breaks this, and so does an identifier without its row.
+template <typename TId, std::size_t Count>
+constexpr bool RowsMatchIdentifiers(const std::array<TControl, Count>& controls, TId count) {
+    if (Count != static_cast<std::size_t>(count)) {
+        return false;
+    }
+    const int form = TControlId(count).Form;
+    for (std::size_t row = 0; row < Count; ++row) {
+        if (controls[row].Id.Form != form || controls[row].Id.Row != row) {
+            return false;
         }
     }
-    throw "no such control";
+    return true;
+}
+
+// True when every name is that of a control in the table (the tab order, the result row).
+template <std::size_t Count>
+constexpr bool AllNamed(std::span<const TControl> controls,
+                        const std::array<const char*, Count>& names) {
+    for (const char* name : names) {
+        bool found = false;
+        for (const TControl& control : controls) {
+            found = found || std::string_view(name) == control.Name;
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---- The main window -------------------------------------------------------------------------
 
-// The typing fields, line 1 to 5.
-inline constexpr std::array<const char*, 5> FieldNames{"Edit1", "Edit2", "Edit3", "Edit4", "Edit5"};
-
 // clang-format off
 inline constexpr std::array<TControl, 15> Form1Controls{{
-    {"Edit1", ckField, {88, 64, 465, 26}, "", &Arial16, nullptr, true, "Linha 1"},
-    {"Label1", ckLabel, {72, 280, 51, 19}, "", &Arial16Bold, &Red, false, nullptr},
-    {"Button1", ckButton, {400, 280, 97, 41}, "Sair", nullptr, nullptr, true, nullptr},
-    {"Edit2", ckField, {88, 96, 465, 26}, "", &Arial16, nullptr, true, "Linha 2"},
-    {"ComboBox1", ckComboBox, {16, 24, 60, 21}, "Aulas", nullptr, nullptr, true,
+    {mwEdit1, "Edit1", ckField, {88, 64, 465, 26}, "", &Arial16, nullptr, true, "Linha 1"},
+    {mwLabel1, "Label1", ckLabel, {72, 280, 51, 19}, "", &Arial16Bold, &Red, false, nullptr},
+    {mwButton1, "Button1", ckButton, {400, 280, 97, 41}, "Sair", nullptr, nullptr, true, nullptr},
+    {mwEdit2, "Edit2", ckField, {88, 96, 465, 26}, "", &Arial16, nullptr, true, "Linha 2"},
+    {mwComboBox1, "ComboBox1", ckComboBox, {16, 24, 60, 21}, "Aulas", nullptr, nullptr, true,
      "Seletor de aulas"},
-    {"Label2", ckLabel, {96, 24, 409, 18}, "CLICK NO BOTÃO AO LADO PARA ESCOLHER A AULA",
+    {mwLabel2, "Label2", ckLabel, {96, 24, 409, 18}, "CLICK NO BOTÃO AO LADO PARA ESCOLHER A AULA",
      &Arial16, &Navy, true, nullptr},
-    {"Edit3", ckField, {88, 128, 465, 26}, "", &Arial16, nullptr, true, "Linha 3"},
-    {"Label4", ckLabel, {184, 280, 18, 19}, "", &Arial16Bold, &Red, false, nullptr},
-    {"Label5", ckLabel, {16, 280, 51, 16}, "TEMPO:", &WindowFace13, &Navy, false, nullptr},
-    {"Edit4", ckField, {88, 160, 465, 26}, "", &Arial16, nullptr, true, "Linha 4"},
-    {"Edit5", ckField, {88, 192, 465, 26}, "", &Arial16, nullptr, true, "Linha 5"},
-    {"Label8", ckLabel, {224, 280, 155, 16}, "TOQUES POR SEGUNDO", &Arial13, &Navy, false,
+    {mwEdit3, "Edit3", ckField, {88, 128, 465, 26}, "", &Arial16, nullptr, true, "Linha 3"},
+    {mwLabel4, "Label4", ckLabel, {184, 280, 18, 19}, "", &Arial16Bold, &Red, false, nullptr},
+    {mwLabel5, "Label5", ckLabel, {16, 280, 51, 16}, "TEMPO:", &WindowFace13, &Navy, false,
      nullptr},
-    {"StatusBar1", ckStatusBar, {0, 349, 649, 25}, "", nullptr, nullptr, true, nullptr},
-    {"Button2", ckButton, {536, 280, 97, 41}, "Informações", nullptr, nullptr, true, nullptr},
-    {"Label3", ckLabel, {184, 240, 274, 19}, "www.teclandia.example", &Arial16Bold, &Silver, true,
+    {mwEdit4, "Edit4", ckField, {88, 160, 465, 26}, "", &Arial16, nullptr, true, "Linha 4"},
+    {mwEdit5, "Edit5", ckField, {88, 192, 465, 26}, "", &Arial16, nullptr, true, "Linha 5"},
+    {mwLabel8, "Label8", ckLabel, {224, 280, 155, 16}, "TOQUES POR SEGUNDO", &Arial13, &Navy, false,
      nullptr},
+    {mwStatusBar1, "StatusBar1", ckStatusBar, {0, 349, 649, 25}, "", nullptr, nullptr, true,
+     nullptr},
+    {mwButton2, "Button2", ckButton, {536, 280, 97, 41}, "Informações", nullptr, nullptr, true,
+     nullptr},
+    {mwLabel3, "Label3", ckLabel, {184, 240, 274, 19}, "www.teclandia.example", &Arial16Bold,
+     &Silver, true, nullptr},
 }};
 // clang-format on
 
@@ -133,8 +181,15 @@ inline constexpr std::array<const char*, 8> Form1TabOrder{"Edit1", "Button1", "E
 
 inline constexpr TForm Form1{"Form1", "TECLANDIA", 649, 374, Form1Controls, Form1TabOrder};
 
+// The typing fields, line 1 to 5.
+inline constexpr std::array<TForm1Control, 5> Fields{mwEdit1, mwEdit2, mwEdit3, mwEdit4, mwEdit5};
+static_assert(RowsMatchIdentifiers(Form1Controls, mwControlCount),
+              "Form1Controls and TForm1Control disagree");
+
 // The result row, shown and hidden together.
 inline constexpr std::array<const char*, 4> ResultLabels{"Label5", "Label1", "Label8", "Label4"};
+static_assert(AllNamed(Form1Controls, Form1TabOrder) && AllNamed(Form1Controls, ResultLabels),
+              "a name the main window does not have");
 
 // The selector's opened list shows this many entries at a time, in a frame of this many pixels,
 // top and bottom together.
@@ -160,22 +215,24 @@ inline constexpr int StatusPanelIndent = 2;
 
 // clang-format off
 inline constexpr std::array<TControl, 7> Form2Controls{{
-    {"Panel1", ckPanel, {0, 0, 374, 250}, "", nullptr, nullptr, true, nullptr},
-    {"BitBtn1", ckCloseButton, {288, 216, 75, 25}, "&Close", nullptr, nullptr, true, nullptr},
-    {"Label1", ckParagraph, {40, 16, 260, 39},
+    {iwPanel1, "Panel1", ckPanel, {0, 0, 374, 250}, "", nullptr, nullptr, true, nullptr},
+    {iwBitBtn1, "BitBtn1", ckCloseButton, {288, 216, 75, 25}, "&Close", nullptr, nullptr, true,
+     nullptr},
+    {iwLabel1, "Label1", ckParagraph, {40, 16, 260, 39},
      "Para tornar os exercícios  mais interessante, ao digitar, será emitido um som que imita o "
      "barulho de uma máquina de escrever.",
      nullptr, nullptr, true, nullptr},
-    {"Label2", ckParagraph, {40, 64, 237, 65},
+    {iwLabel2, "Label2", ckParagraph, {40, 64, 237, 65},
      "No final de cada lição será mostrado o tempo  em minutos, e a quantidade de toques por "
      "segundo. Também será exibida uma mensagem na barra de status e outra via audio. Se você "
      "curte informática e eletrônica, visite minha Página: ",
      nullptr, nullptr, true, nullptr},
-    {"Label4", ckLabel, {72, 192, 171, 13}, "Curitiba, junho de 2003", nullptr, nullptr, true,
+    {iwLabel4, "Label4", ckLabel, {72, 192, 171, 13}, "Curitiba, junho de 2003", nullptr, nullptr,
+     true, nullptr},
+    {iwLabel5, "Label5", ckLabel, {112, 168, 80, 13}, "Equipe TECLANDIA", nullptr, nullptr, true,
      nullptr},
-    {"Label5", ckLabel, {112, 168, 80, 13}, "Equipe TECLANDIA", nullptr, nullptr, true, nullptr},
-    {"Label3", ckLabel, {64, 136, 173, 13}, "www.teclandia.example", nullptr, nullptr, true,
-     nullptr},
+    {iwLabel3, "Label3", ckLabel, {64, 136, 173, 13}, "www.teclandia.example", nullptr, nullptr,
+     true, nullptr},
 }};
 // clang-format on
 
@@ -183,6 +240,15 @@ inline constexpr std::array<const char*, 1> Form2TabOrder{"BitBtn1"};
 
 inline constexpr TForm Form2{"Form2",      "Informações sobre o programa", 374, 250, Form2Controls,
                              Form2TabOrder};
+static_assert(RowsMatchIdentifiers(Form2Controls, iwControlCount),
+              "Form2Controls and TForm2Control disagree");
+static_assert(AllNamed(Form2Controls, Form2TabOrder),
+              "a name the information window does not have");
+
+// The design of a control of either window.
+constexpr const TControl& ControlOf(TControlId id) {
+    return id.Form == 1 ? Form1Controls[id.Row] : Form2Controls[id.Row];
+}
 
 // Outer top-left corner at the first showing; later showings keep where the user left it.
 inline constexpr int Form2Left = 303;
@@ -217,7 +283,7 @@ constexpr char AccessKey(std::string_view caption) {
 }
 
 // Alt and this key press the close button; in the information window the key alone does too.
-inline constexpr char CloseAccessKey = AccessKey(ControlNamed(Form2, "BitBtn1").Text);
+inline constexpr char CloseAccessKey = AccessKey(ControlOf(iwBitBtn1).Text);
 static_assert(CloseAccessKey != 0, "the close button's caption names its access key");
 
 } // namespace Design

@@ -13,12 +13,12 @@
 
 namespace {
 
-const Design::TControl& Control(std::string_view name) {
-    return Design::ControlNamed(Design::Form2, name);
+const Design::TControl& Control(Design::TForm2Control id) {
+    return Design::ControlOf(id);
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name) {
-    const Design::TControl& design = Control(name);
+QLabel* MakeLabel(QWidget* parent, Design::TForm2Control id) {
+    const Design::TControl& design = Control(id);
     auto* label = new QLabel(QString::fromUtf8(design.Text), parent);
     label->setObjectName(QLatin1String(design.Name));
     label->setTextFormat(Qt::PlainText);
@@ -28,9 +28,9 @@ QLabel* MakeLabel(QWidget* parent, const char* name) {
 }
 
 // Wraps at word boundaries within the designed width; the height follows the text.
-QLabel* MakeParagraph(QWidget* parent, const char* name) {
-    QLabel* label = MakeLabel(parent, name);
-    const Design::TRect& bounds = Control(name).Bounds;
+QLabel* MakeParagraph(QWidget* parent, Design::TForm2Control id) {
+    QLabel* label = MakeLabel(parent, id);
+    const Design::TRect& bounds = Control(id).Bounds;
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setGeometry(bounds.Left, bounds.Top, bounds.Width, label->heightForWidth(bounds.Width));
@@ -51,12 +51,12 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     move(Design::Form2Left, Design::Form2Top);
 
     Panel1 = new QFrame(this);
-    Panel1->setObjectName(QLatin1String(Control("Panel1").Name));
+    Panel1->setObjectName(QLatin1String(Control(Design::iwPanel1).Name));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(1);
     Panel1->setGeometry(rect());
 
-    const Design::TControl& close = Control("BitBtn1");
+    const Design::TControl& close = Control(Design::iwBitBtn1);
     BitBtn1 = new QPushButton(QString::fromUtf8(close.Text), Panel1);
     BitBtn1->setObjectName(QLatin1String(close.Name));
     // Looked up at the first showing: the window starts hidden.
@@ -69,11 +69,11 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     BitBtn1->setAutoDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 
-    Label1 = MakeParagraph(Panel1, "Label1");
-    Label2 = MakeParagraph(Panel1, "Label2");
-    Label4 = MakeLabel(Panel1, "Label4");
-    Label5 = MakeLabel(Panel1, "Label5");
-    Label3 = MakeLabel(Panel1, "Label3");
+    Label1 = MakeParagraph(Panel1, Design::iwLabel1);
+    Label2 = MakeParagraph(Panel1, Design::iwLabel2);
+    Label4 = MakeLabel(Panel1, Design::iwLabel4);
+    Label5 = MakeLabel(Panel1, Design::iwLabel5);
+    Label3 = MakeLabel(Panel1, Design::iwLabel3);
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event) {

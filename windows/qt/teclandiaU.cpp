@@ -33,8 +33,8 @@ void SetLabelText(QLabel* label, const QString& text) {
     label->adjustSize();
 }
 
-const Design::TControl& Control(std::string_view name) {
-    return Design::ControlNamed(Design::Form1, name);
+const Design::TControl& Control(Design::TForm1Control id) {
+    return Design::ControlOf(id);
 }
 
 QFont FontOf(const Design::TControl& design) {
@@ -45,8 +45,8 @@ QRect BoundsOf(const Design::TControl& design) {
     return {design.Bounds.Left, design.Bounds.Top, design.Bounds.Width, design.Bounds.Height};
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name) {
-    const Design::TControl& design = Control(name);
+QLabel* MakeLabel(QWidget* parent, Design::TForm1Control id) {
+    const Design::TControl& design = Control(id);
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(design.Name));
     label->setTextFormat(Qt::PlainText);
@@ -61,8 +61,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name) {
     return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name) {
-    const Design::TControl& design = Control(name);
+QPushButton* MakeButton(QWidget* parent, Design::TForm1Control id) {
+    const Design::TControl& design = Control(id);
     const QString caption = QString::fromUtf8(design.Text);
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(design.Name));
@@ -75,8 +75,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name) {
 }
 
 TTypingField* MakeField(QWidget* parent, int n) {
-    const Design::TControl& design =
-        Control(Design::FieldNames.at(static_cast<std::size_t>(n - 1)));
+    const Design::TControl& design = Control(Design::Fields.at(static_cast<std::size_t>(n - 1)));
     auto* field = new TTypingField(parent);
     field->setObjectName(QLatin1String(design.Name));
     field->setAccessibleName(QString::fromUtf8(design.AccessibleName));
@@ -112,11 +111,11 @@ TForm1::~TForm1() = default;
 
 void TForm1::CreateControls() {
     Edit1 = MakeField(this, 1);
-    Label1 = MakeLabel(this, "Label1");
-    Button1 = MakeButton(this, "Button1");
+    Label1 = MakeLabel(this, Design::mwLabel1);
+    Button1 = MakeButton(this, Design::mwButton1);
     Edit2 = MakeField(this, 2);
 
-    const Design::TControl& combo = Control("ComboBox1");
+    const Design::TControl& combo = Control(Design::mwComboBox1);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QLatin1String(combo.Name));
     ComboBox1->setAccessibleName(QString::fromUtf8(combo.AccessibleName));
@@ -136,20 +135,20 @@ void TForm1::CreateControls() {
     ComboBox1->setEditText(QString::fromUtf8(combo.Text));
     ComboBox1->setGeometry(BoundsOf(combo));
 
-    Label2 = MakeLabel(this, "Label2");
+    Label2 = MakeLabel(this, Design::mwLabel2);
     Edit3 = MakeField(this, 3);
-    Label4 = MakeLabel(this, "Label4");
-    Label5 = MakeLabel(this, "Label5");
+    Label4 = MakeLabel(this, Design::mwLabel4);
+    Label5 = MakeLabel(this, Design::mwLabel5);
     Edit4 = MakeField(this, 4);
     Edit5 = MakeField(this, 5);
-    Label8 = MakeLabel(this, "Label8");
+    Label8 = MakeLabel(this, Design::mwLabel8);
 
     StatusBar1 = new TStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setGeometry(BoundsOf(Control("StatusBar1")));
+    StatusBar1->setGeometry(BoundsOf(Control(Design::mwStatusBar1)));
 
-    Button2 = MakeButton(this, "Button2");
-    Label3 = MakeLabel(this, "Label3");
+    Button2 = MakeButton(this, Design::mwButton2);
+    Label3 = MakeLabel(this, Design::mwLabel3);
 
     SetResultVisible(false);
 }

@@ -212,6 +212,16 @@ HWND TDesignedControls::Handle(std::string_view name) const {
     return nullptr;
 }
 
+HWND TDesignedControls::Handle(Design::TControlId id) const {
+    const Design::TControl* design = &Design::ControlOf(id);
+    for (const TBuiltControl& control : Controls) {
+        if (control.Design == design) {
+            return control.Handle;
+        }
+    }
+    return nullptr;
+}
+
 const TBuiltControl* TDesignedControls::FromHandle(HWND window) const {
     for (const TBuiltControl& control : Controls) {
         if (control.Handle == window) {

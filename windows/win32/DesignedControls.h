@@ -43,6 +43,8 @@ public:
     void Layout(int dpi);
 
     HWND Handle(std::string_view name) const;
+    // The control built from the design row id names; nullptr for a row of another window.
+    HWND Handle(Design::TControlId id) const;
     const TBuiltControl* FromHandle(HWND control) const;
     const std::vector<TBuiltControl>& All() const { return Controls; }
     HFONT WindowFont() const { return FormFont; }

@@ -30,13 +30,13 @@ void DrawCloseGlyph(HDC dc, const RECT& bounds, int dpi) {
 TForm2::TForm2(HINSTANCE instance, HWND owner, int dpi) : Owner(owner) {
     RegisterPanelClass(instance);
     CreateFormWindow(instance, L"TForm2", Design::Form2, Form2Style, owner, dpi);
-    Panel1 = Controls.Handle("Panel1");
-    BitBtn1 = Controls.Handle("BitBtn1");
-    Label1 = Controls.Handle("Label1");
-    Label2 = Controls.Handle("Label2");
-    Label4 = Controls.Handle("Label4");
-    Label5 = Controls.Handle("Label5");
-    Label3 = Controls.Handle("Label3");
+    Panel1 = Controls.Handle(Design::iwPanel1);
+    BitBtn1 = Controls.Handle(Design::iwBitBtn1);
+    Label1 = Controls.Handle(Design::iwLabel1);
+    Label2 = Controls.Handle(Design::iwLabel2);
+    Label4 = Controls.Handle(Design::iwLabel4);
+    Label5 = Controls.Handle(Design::iwLabel5);
+    Label3 = Controls.Handle(Design::iwLabel3);
 }
 
 TForm2::~TForm2() {
@@ -138,7 +138,7 @@ void TForm2::DrawCloseButton(const DRAWITEMSTRUCT& item) const {
     const int dpi = Controls.Dpi();
     const int glyph = Scaled(Design::CloseGlyphSize, dpi);
     const int gap = Scaled(Design::CloseGlyphSpacing, dpi);
-    const std::wstring caption = Utf16(Design::ControlNamed(Design::Form2, "BitBtn1").Text);
+    const std::wstring caption = Utf16(Design::ControlOf(Design::iwBitBtn1).Text);
     HGDIOBJ oldFont = SelectObject(dc, Controls.WindowFont());
     RECT textBounds{0, 0, 0, 0};
     DrawTextW(dc, caption.c_str(), -1, &textBounds, DT_CALCRECT | DT_SINGLELINE);

@@ -203,8 +203,17 @@ void ProcessMessage(MSG& message) {
     DispatchMessageW(&message);
 }
 
-int RunMessageLoop() {
+int RunMessageLoop(const std::function<void()>& onFirstIdle) {
     MSG message;
+    if (onFirstIdle) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                return static_cast<int>(message.wParam);
+            }
+            ProcessMessage(message);
+        }
+        onFirstIdle();
+    }
     BOOL got;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
         if (got == -1) {

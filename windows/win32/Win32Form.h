@@ -5,6 +5,7 @@
 
 #include "DesignedControls.h"
 
+#include <functional>
 #include <windows.h>
 
 // Gives a control the focus as Tab does: a text control gets its whole text selected. Also how
@@ -76,8 +77,9 @@ private:
 // One message through its form's key handling, then translation and dispatch.
 void ProcessMessage(MSG& message);
 
-// Runs until WM_QUIT and returns its exit code.
-int RunMessageLoop();
+// Runs until WM_QUIT and returns its exit code. onFirstIdle runs once, the first time the queue
+// is empty: after the shown windows' first paint, for work that can wait until they are on screen.
+int RunMessageLoop(const std::function<void()>& onFirstIdle = {});
 
 // Runs until done() holds or WM_QUIT arrives (which is put back for the outer loop). Returns
 // false on WM_QUIT.

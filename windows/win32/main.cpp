@@ -15,12 +15,17 @@
 // clang-format on
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    // Held until the process ends: the installer and the uninstaller look for it and will not
+    // touch the program's files while it is open. Without it the program runs all the same.
+    CreateMutexW(nullptr, FALSE, TECLANDIA_RUNNING_MUTEX);
+
     // Per-window properties for screen readers are a COM service.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
     UseLocalTimeOfDay();
+    // Takes requests now; its thread starts once the window is on screen (below).
     TPlaySoundPlayer player;
     SetSoundPlayer(&player);
 
@@ -37,7 +42,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
             return &*Form2;
         });
         Form1.ShowCentred();
-        exitCode = RunMessageLoop();
+        exitCode = RunMessageLoop([&player] { player.Start(); });
     }
 
     SetSoundPlayer(nullptr);

@@ -32,21 +32,21 @@ bool HasVisibleStyle(HWND window) {
 
 TForm1::TForm1(HINSTANCE instance, int dpi) {
     CreateFormWindow(instance, L"TForm1", Design::Form1, Form1Style, nullptr, dpi);
-    Edit1 = Controls.Handle("Edit1");
-    Label1 = Controls.Handle("Label1");
-    Button1 = Controls.Handle("Button1");
-    Edit2 = Controls.Handle("Edit2");
-    ComboBox1 = Controls.Handle("ComboBox1");
-    Label2 = Controls.Handle("Label2");
-    Edit3 = Controls.Handle("Edit3");
-    Label4 = Controls.Handle("Label4");
-    Label5 = Controls.Handle("Label5");
-    Edit4 = Controls.Handle("Edit4");
-    Edit5 = Controls.Handle("Edit5");
-    Label8 = Controls.Handle("Label8");
-    StatusBar1 = Controls.Handle("StatusBar1");
-    Button2 = Controls.Handle("Button2");
-    Label3 = Controls.Handle("Label3");
+    Edit1 = Controls.Handle(Design::mwEdit1);
+    Label1 = Controls.Handle(Design::mwLabel1);
+    Button1 = Controls.Handle(Design::mwButton1);
+    Edit2 = Controls.Handle(Design::mwEdit2);
+    ComboBox1 = Controls.Handle(Design::mwComboBox1);
+    Label2 = Controls.Handle(Design::mwLabel2);
+    Edit3 = Controls.Handle(Design::mwEdit3);
+    Label4 = Controls.Handle(Design::mwLabel4);
+    Label5 = Controls.Handle(Design::mwLabel5);
+    Edit4 = Controls.Handle(Design::mwEdit4);
+    Edit5 = Controls.Handle(Design::mwEdit5);
+    Label8 = Controls.Handle(Design::mwLabel8);
+    StatusBar1 = Controls.Handle(Design::mwStatusBar1);
+    Button2 = Controls.Handle(Design::mwButton2);
+    Label3 = Controls.Handle(Design::mwLabel3);
     SetUpFields();
     SetUpSelector();
     SetResultVisible(false);
@@ -87,7 +87,7 @@ void TForm1::SetUpSelector() {
     // The text part has no length limit either.
     SendMessageW(ComboBox1, CB_LIMITTEXT, 0, 0);
     SendMessageW(ComboBox1, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    const Design::TControl& design = Design::ControlNamed(Design::Form1, "ComboBox1");
+    const Design::TControl& design = Design::ControlOf(Design::mwComboBox1);
     SetWindowTextW(ComboBox1, Utf16(design.Text).c_str());
     SetAccessibleName(ComboBox1, Utf16(design.AccessibleName));
 }

@@ -1,13 +1,17 @@
 """The Windows installer under Wine: a silent install puts the program, its cues, the Start menu
 entry and the Add/Remove Programs entry in place; a new install keeps the learner's own sounds;
-an uninstall removes all it installed and nothing else.
+an uninstall removes all it installed and nothing else; neither changes anything while the
+program runs.
 
-Run inside scripts/with-wine.sh --fresh (a new private prefix), with TECLANDIA_SETUP naming the
-installer, TECLANDIA_EXE the program it carries and TECLANDIA_CUE_DIR the cue files it carries."""
+Run inside scripts/with-desktop.sh and scripts/with-wine.sh --fresh (a display for the program and
+the installer's windows, a new private prefix), with TECLANDIA_SETUP naming the installer,
+TECLANDIA_EXE the program it carries and TECLANDIA_CUE_DIR the cue files it carries."""
 
 import os
 import re
+import shlex
 import shutil
+import signal
 import struct
 import subprocess
 import time
@@ -16,6 +20,12 @@ import unittest
 CUES = ["TYPE.wav", "HAND.wav", "RED_LERT.wav", "ALERT.wav", "CONGRATS.wav", "APPLAUSE.wav"]
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TECLANDIA"
 VERSION = os.environ.get("TECLANDIA_VERSION", "")
+# The exit code of a setup or uninstall that found the program open.
+EXIT_PROGRAM_OPEN = 2
+# The titles of the installer's and the uninstaller's windows, their questions too (the
+# uninstaller's wizard ends its title with a space).
+SETUP_TITLE = "^Instalação do TECLANDIA *$"
+UNINSTALL_TITLE = "^Desinstalação do TECLANDIA *$"
 
 
 def env_path(name):
@@ -68,6 +78,66 @@ def wait_until(condition, timeout, what):
 def read(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def visible_windows(title_regex):
+    done = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title_regex],
+                          capture_output=True, text=True, timeout=30)
+    return [int(w) for w in done.stdout.split()]
+
+
+def window_size(wid):
+    out = subprocess.run(["xdotool", "getwindowgeometry", str(wid)], capture_output=True,
+                         text=True, timeout=30, check=True).stdout
+    m = re.search(r"Geometry: (\d+)x(\d+)", out)
+    return int(m.group(1)), int(m.group(2))
+
+
+def wait_for_window(title_regex, timeout=60, other_than=()):
+    found = []
+
+    def shown():
+        found[:] = [w for w in visible_windows(title_regex) if w not in other_than]
+        return found
+
+    wait_until(shown, timeout, "a window titled %s" % title_regex)
+    return found[0]
+
+
+def press(wid, key):
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(wid)], check=True, timeout=30)
+    subprocess.run(["xdotool", "key", key], check=True, timeout=30)
+
+
+def installed_state():
+    """Everything an install or an uninstall changes: the installed files with their contents,
+    the Start menu entry and the Add/Remove Programs entry."""
+    files = {}
+    if os.path.exists(INSTALL_DIR):
+        files = {f: read(os.path.join(INSTALL_DIR, f)) for f in files_under(INSTALL_DIR)}
+    return files, os.path.exists(START_MENU_LINK), registry_values(UNINSTALL_KEY)
+
+
+class RunningProgram:
+    """The installed program, started as the Start menu entry starts it, until close()."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(["wine", r"C:\teclandia\teclandia.exe"],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        wait_for_window("^TECLANDIA$")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(timeout=30)
+        wait_until(lambda: not visible_windows("^TECLANDIA$"), 30, "the program's window to go")
+
+
+def registered_uninstall(name):
+    """The Add/Remove Programs entry's command name ("UninstallString" or
+    "QuietUninstallString") as wine's arguments."""
+    return shlex.split(registry_values(UNINSTALL_KEY)[name].replace("\\", "\\\\"))
 
 
 def install():
@@ -133,8 +203,8 @@ class InstallerTest(unittest.TestCase):
             "Publisher": "TECLANDIA",
             "DisplayIcon": r"C:\teclandia\teclandia.exe,0",
             "InstallLocation": r"C:\teclandia",
-            "UninstallString": r'"C:\teclandia\uninstall.exe"',
-            "QuietUninstallString": r'"C:\teclandia\uninstall.exe" /S',
+            "UninstallString": r'"C:\teclandia\uninstall.exe" _?=C:\teclandia',
+            "QuietUninstallString": r'"C:\teclandia\uninstall.exe" /S _?=C:\teclandia',
         }
         for name, value in expected.items():
             with self.subTest(value=name):
@@ -160,6 +230,14 @@ class InstallerTest(unittest.TestCase):
         self.assertFalse(os.path.exists(START_MENU_LINK))
         self.assertIsNone(registry_values(UNINSTALL_KEY))
 
+    def test_the_registered_silent_uninstall_removes_everything_it_installed(self):
+        # Started in place, it hands over to a copy of itself and returns before the copy is done.
+        done = wine(*registered_uninstall("QuietUninstallString"))
+        self.assertEqual(done.returncode, 0)
+        wait_until(lambda: not os.path.exists(INSTALL_DIR), 30, "the folder to go")
+        self.assertFalse(os.path.exists(START_MENU_LINK))
+        self.assertIsNone(registry_values(UNINSTALL_KEY))
+
     def test_uninstall_leaves_what_it_did_not_install(self):
         theirs = {
             os.path.join(INSTALL_DIR, "notas.txt"): b"minhas notas",
@@ -177,6 +255,112 @@ class InstallerTest(unittest.TestCase):
             with self.subTest(path=path):
                 self.assertEqual(read(path), data)
         self.assertFalse(os.path.exists(START_MENU_LINK))
+
+
+class WhileTheProgramRunsTest(unittest.TestCase):
+    """A running program's file can be neither replaced nor removed: the installer and the
+    uninstaller find the program open and change nothing until it is closed."""
+
+    def setUp(self):
+        self.assertFalse(os.path.exists(INSTALL_DIR), "a test left C:\\teclandia behind")
+        install()
+        self.addCleanup(shutil.rmtree, INSTALL_DIR, True)
+        self.addCleanup(self.uninstall_if_installed)
+        self.program = RunningProgram()
+        self.addCleanup(lambda: self.program.close())
+        self.before = installed_state()
+
+    def uninstall_if_installed(self):
+        if os.path.exists(os.path.join(INSTALL_DIR, "uninstall.exe")):
+            uninstall()
+
+    def assert_unchanged(self):
+        files, link, registry = installed_state()
+        self.assertEqual(sorted(files), sorted(self.before[0]))
+        for name, data in self.before[0].items():
+            self.assertEqual(files[name], data, name)
+        self.assertEqual((link, registry), self.before[1:])
+
+    def silent_commands(self):
+        return [
+            ("setup /S", [env_path("TECLANDIA_SETUP"), "/S"]),
+            ("registered silent uninstall", registered_uninstall("QuietUninstallString")),
+            ("uninstall.exe /S in place", [r"C:\teclandia\uninstall.exe", "/S",
+                                           r"_?=C:\teclandia"]),
+        ]
+
+    def windowed_commands(self):
+        """Each command with the title of its windows."""
+        return [
+            ("setup", [env_path("TECLANDIA_SETUP")], SETUP_TITLE),
+            ("registered uninstall", registered_uninstall("UninstallString"), UNINSTALL_TITLE),
+        ]
+
+    def test_silent_commands_fail_and_change_nothing_then_succeed_once_it_is_closed(self):
+        for name, command in self.silent_commands():
+            with self.subTest(command=name):
+                self.assertEqual(wine(*command).returncode, EXIT_PROGRAM_OPEN)
+                self.assert_unchanged()
+        # Run as NSIS makes it, the uninstaller hands over to a copy and returns 0 at once: the
+        # copy must still leave everything in place. Nothing signals that it has given up, so
+        # the check waits for longer than a whole uninstall takes.
+        self.assertEqual(wine(r"C:\teclandia\uninstall.exe", "/S").returncode, 0)
+        time.sleep(3)
+        self.assert_unchanged()
+
+        self.program.close()
+        self.assertEqual(wine(env_path("TECLANDIA_SETUP"), "/S").returncode, 0)
+        self.assert_unchanged()
+        self.assertEqual(wine(*registered_uninstall("QuietUninstallString")).returncode, 0)
+        wait_until(lambda: not os.path.exists(INSTALL_DIR), 30, "the folder to go")
+        self.assertFalse(os.path.exists(START_MENU_LINK))
+        self.assertIsNone(registry_values(UNINSTALL_KEY))
+
+    def ask_and_answer(self, command, title, answers):
+        """Starts command with its windows and answers its question with each key of answers
+        in turn; returns the process and the last question's window."""
+        process = subprocess.Popen(["wine", *command], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        question = wait_for_window(title)
+        for key in answers:
+            press(question, key)
+            if key == "Return":
+                # Retry: asked again while the program is still open.
+                question = wait_for_window(title, other_than=(question,))
+        return process, question
+
+    def test_with_windows_they_ask_to_close_it_and_cancel_changes_nothing(self):
+        for name, command, title in self.windowed_commands():
+            with self.subTest(command=name):
+                process, _ = self.ask_and_answer(command, title, ["Return", "Escape"])
+                self.assertEqual(process.wait(timeout=60), EXIT_PROGRAM_OPEN)
+                self.assert_unchanged()
+
+    def test_with_windows_retry_goes_on_once_it_is_closed(self):
+        for name, command, title in self.windowed_commands():
+            with self.subTest(command=name):
+                if self.program.process.poll() is not None:
+                    self.program = RunningProgram()
+                process, question = self.ask_and_answer(command, title, [])
+                question_height = window_size(question)[1]
+                self.program.close()
+                press(question, "Return")
+                # The wizard's first page, far taller than the question (the uninstaller's is
+                # shown by the copy it hands over to).
+                wizard = []
+
+                def wizard_shown():
+                    wizard[:] = [w for w in visible_windows(title)
+                                 if window_size(w)[1] > 2 * question_height]
+                    return wizard
+
+                wait_until(wizard_shown, 60, "the wizard")
+                pid = subprocess.run(["xdotool", "getwindowpid", str(wizard[0])],
+                                     capture_output=True, text=True, timeout=30).stdout
+                os.kill(int(pid), signal.SIGKILL)
+                process.wait(timeout=30)
+                self.assert_unchanged()
 
 
 if __name__ == "__main__":

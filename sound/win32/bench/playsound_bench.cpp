@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     const std::wstring widePath = PlaySoundPath(path).value_or(L"");
 
     TPlaySoundPlayer player(path.substr(0, path.size() - CueFileName(*cue).size()));
+    player.Start();
     std::vector<double> returnMs;
     for (int i = 0; i < count; ++i) {
         const double wall = UnixTime();

@@ -89,6 +89,7 @@ TEST(PlaySoundPlayerLoading, WinmmIsLoadedByTheFirstRequestOnly) {
 
 TEST_F(PlaySoundPlayerTest, PlayReturnsWhileTheWorkerIsInsidePlaySound) {
     TPlaySoundPlayer player(StandInFolder, PlayThroughStandIn);
+    ASSERT_TRUE(player.Start());
     StandIn.Hold();
     player.Play(scType);
     ASSERT_TRUE(StandIn.WaitForCalls(1));
@@ -108,6 +109,7 @@ TEST_F(PlaySoundPlayerTest, PlayReturnsWhileTheWorkerIsInsidePlaySound) {
 TEST_F(PlaySoundPlayerTest, TheLatestRequestWinsAndReachesPlaySoundAsWideText) {
     {
         TPlaySoundPlayer player(StandInFolder, PlayThroughStandIn);
+        ASSERT_TRUE(player.Start());
         StandIn.Hold();
         player.Play(scType);
         ASSERT_TRUE(StandIn.WaitForCalls(1));
@@ -125,6 +127,7 @@ TEST_F(PlaySoundPlayerTest, TheLatestRequestWinsAndReachesPlaySoundAsWideText) {
 
 TEST_F(PlaySoundPlayerTest, ShuttingDownLeavesAWorkerThatIsStuckInPlaySound) {
     auto player = std::make_unique<TPlaySoundPlayer>(StandInFolder, PlayThroughStandIn);
+    ASSERT_TRUE(player->Start());
     StandIn.Hold();
     player->Play(scType);
     ASSERT_TRUE(StandIn.WaitForCalls(1));
@@ -137,6 +140,33 @@ TEST_F(PlaySoundPlayerTest, ShuttingDownLeavesAWorkerThatIsStuckInPlaySound) {
     shutdown.wait();
     // The request pending at shutdown is dropped, not played by the worker left behind.
     EXPECT_EQ(StandIn.Snapshot(), std::vector<std::wstring>{StandInPath(scType)});
+}
+
+// The program starts the worker only once its window is on screen: a key typed before that is
+// still heard, once, and a player that never started shuts down at once.
+TEST_F(PlaySoundPlayerTest, ARequestBeforeStartIsPlayedOnceTheWorkerStarts) {
+    {
+        TPlaySoundPlayer player(StandInFolder, PlayThroughStandIn);
+        player.Play(scType);
+        Sleep(50);
+        EXPECT_TRUE(StandIn.Snapshot().empty()) << "a worker ran before Start";
+        ASSERT_TRUE(player.Start());
+        ASSERT_TRUE(player.Start()) << "a second Start is not a no-op";
+        ASSERT_TRUE(StandIn.WaitForCalls(1));
+    }
+    EXPECT_EQ(StandIn.Snapshot(), std::vector<std::wstring>{StandInPath(scType)});
+}
+
+TEST_F(PlaySoundPlayerTest, APlayerNeverStartedShutsDownAtOnceAndPlaysNothing) {
+    const ULONGLONG before = GetTickCount64();
+    {
+        TPlaySoundPlayer player(StandInFolder, PlayThroughStandIn);
+        player.Play(scHand);
+    }
+    // The wait for a worker is 250 ms: a player that waited for one it never had would reach it.
+    EXPECT_LT(GetTickCount64() - before, 200u);
+    Sleep(50);
+    EXPECT_TRUE(StandIn.Snapshot().empty());
 }
 
 TEST(PlaySoundPath, ConvertsUtf8AndDropsWhatWouldNameAnotherFile) {
@@ -170,6 +200,7 @@ TEST_F(PlaySoundPlayerTest, AFolderThatIsNotUtf8OrHoldsANulPlaysNothing) {
     };
     for (const std::string& folder : folders) {
         TPlaySoundPlayer player(folder, PlayThroughStandIn);
+        player.Start();
         for (int i = 0; i < SoundCueCount; ++i) {
             player.Play(static_cast<TSoundCue>(i));
             Wait(0.05); // the worker takes each request before the next
@@ -178,6 +209,7 @@ TEST_F(PlaySoundPlayerTest, AFolderThatIsNotUtf8OrHoldsANulPlaysNothing) {
     // A good player after them: its request is the only call.
     {
         TPlaySoundPlayer player(StandInFolder, PlayThroughStandIn);
+        ASSERT_TRUE(player.Start());
         player.Play(scAlert);
         ASSERT_TRUE(StandIn.WaitForCalls(1));
     }
@@ -196,6 +228,7 @@ TEST(PlaySoundPlayerWithPlaySound, MissingBrokenAndGoodFilesNeitherCrashNorStall
     const TSoundCue requests[] = {scType, scHand, scRedLert, scAlert, scCongrats, scType};
     auto run = std::async(std::launch::async, [&] {
         TPlaySoundPlayer player(folder.CueFolder());
+        player.Start();
         for (const TSoundCue cue : requests) {
             player.Play(cue);
             Wait(0.1);

@@ -189,7 +189,7 @@ void TWin32WindowTest::TearDown() {
 }
 
 HWND TWin32WindowTest::Field(int n) const {
-    return C(Design::FieldNames.at(static_cast<std::size_t>(n - 1)));
+    return C(Design::ControlOf(Design::Fields.at(static_cast<std::size_t>(n - 1))).Name);
 }
 
 void TWin32WindowTest::StartFirstLesson() {
