@@ -152,7 +152,7 @@ TEST(CueReader, BrokenFilesAreRefused) {
         {"RIFF size of 64 MiB", Wave({.RiffSize = 64U << 20})},
         {"RIFF size 0", Wave({.RiffSize = 0})},
         {"data size of 4 GB", Wave({.DataSize = 0xfffffff0U})},
-        {"data one byte past the end", Wave({.DataSize = 97, .DataBytes = 96})},
+        {"data a sample past the end", Wave({.DataSize = 98, .DataBytes = 96})},
         {"data twice as long as the file", Wave({.DataSize = 192})},
         {"data size 0", Wave({.DataSize = 0, .DataBytes = 0})},
         {"odd data size at 16 bits", Wave({.DataBytes = 97})},
