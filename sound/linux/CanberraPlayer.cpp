@@ -1,6 +1,6 @@
 #include "CanberraPlayer.h"
 
-#include "CueFileCheck.h"
+#include "CueStore.h"
 
 #include <array>
 #include <atomic>
@@ -112,16 +112,29 @@ struct TMailbox {
     const std::array<std::string, SoundCueCount> Paths;
 };
 
+// The cue files as the store takes them.
+std::array<std::filesystem::path, SoundCueCount>
+CueFilePaths(const std::array<std::string, SoundCueCount>& paths) {
+    std::array<std::filesystem::path, SoundCueCount> files;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        files[i] = paths[i];
+    }
+    return files;
+}
+
 // One libcanberra context, used only by the worker that made it.
 class TCanberraContext {
 public:
-    explicit TCanberraContext(TWorkerState& worker) : Worker(worker) { Open(); }
+    TCanberraContext(TWorkerState& worker, const std::array<std::string, SoundCueCount>& paths)
+        : Worker(worker), Paths(paths), Cues(CueFilePaths(paths)) {
+        Open();
+    }
     ~TCanberraContext() { Close(); }
 
     TCanberraContext(const TCanberraContext&) = delete;
     TCanberraContext& operator=(const TCanberraContext&) = delete;
 
-    void Play(const char* path) {
+    void Play(TSoundCue cue) {
         if (Library == nullptr) {
             return;
         }
@@ -133,11 +146,13 @@ public:
         }
         const TBusy busy(Worker);
         Library->Cancel(Context, CueId);
-        // Anything else would stay open in the library for good, or block it (a FIFO).
-        if (!IsPlayableWaveFile(path)) {
+        // Only a file the reader accepted: anything else would stay open in the library for
+        // good, or block it (a FIFO).
+        if (Cues.Get(cue) == nullptr) {
             return;
         }
         // Every request names its file anew: nothing is kept in the server's sample cache.
+        const char* path = Paths[static_cast<std::size_t>(cue)].c_str();
         const int result = Library->Play(Context, CueId, CA_PROP_MEDIA_FILENAME, path,
                                          CA_PROP_CANBERRA_CACHE_CONTROL, "never", nullptr);
         if (result == CA_ERROR_DISCONNECTED || result == CA_ERROR_STATE) {
@@ -174,6 +189,8 @@ private:
     }
 
     TWorkerState& Worker;
+    const std::array<std::string, SoundCueCount>& Paths;
+    TCueStore Cues; // this worker's own: a worker left stuck may still come back to its store
     const TCanberraLibrary* Library = nullptr;
     ca_context* Context = nullptr;
     TClock::time_point LastOpenAttempt;
@@ -202,7 +219,7 @@ void RunWorker(const std::shared_ptr<TMailbox>& mailbox, const std::shared_ptr<T
     }
     if (serve) {
         // Loads the library and connects here, on this thread, away from the caller.
-        TCanberraContext context(*self);
+        TCanberraContext context(*self, mailbox->Paths);
         for (;;) {
             TSoundCue cue{};
             {
@@ -216,7 +233,7 @@ void RunWorker(const std::shared_ptr<TMailbox>& mailbox, const std::shared_ptr<T
                 cue = mailbox->Cue;
                 mailbox->Pending = false;
             }
-            context.Play(mailbox->Paths[static_cast<std::size_t>(cue)].c_str());
+            context.Play(cue);
         }
     }
     std::lock_guard lock(mailbox->Lock);

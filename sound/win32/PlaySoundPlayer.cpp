@@ -1,5 +1,7 @@
 #include "PlaySoundPlayer.h"
 
+#include "CueStore.h"
+
 #include <array>
 #include <climits>
 #include <thread>
@@ -66,32 +68,38 @@ TPlaySoundW LoadPlaySound() {
 
 } // namespace
 
-void PlayFileAsync(const wchar_t* path) {
+void PlayWaveImageAsync(std::span<const unsigned char> image) {
     if (const TPlaySoundW play = LoadPlaySound()) {
-        play(path, nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+        if (image.empty()) {
+            play(nullptr, nullptr, 0);
+        } else {
+            play(reinterpret_cast<LPCWSTR>(image.data()), nullptr,
+                 SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
+        }
     }
 }
 
 namespace {
 
-// The wide path of each cue's file in the folder; empty for a cue that plays nothing.
-std::array<std::wstring, SoundCueCount> WideCuePaths(std::string_view folder) {
-    std::array<std::wstring, SoundCueCount> wide;
+// Each cue's file in the folder; an empty path for a cue that plays nothing.
+std::array<std::filesystem::path, SoundCueCount> CueFilePaths(std::string_view folder) {
+    std::array<std::filesystem::path, SoundCueCount> files;
     const std::array<std::string, SoundCueCount> paths = CuePaths(folder);
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        wide[i] = PlaySoundPath(paths[i]).value_or(L"");
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        files[i] = PlaySoundPath(paths[i]).value_or(L"");
     }
-    return wide;
+    return files;
 }
 
 } // namespace
 
 struct TPlaySoundPlayer::TWorker {
     TWorker(std::string_view folder, TPlayFunction play)
-        : PlayFile(play), Paths(WideCuePaths(folder)) {}
+        : PlayImage(play), Cues(CueFilePaths(folder)) {}
 
-    const TPlayFunction PlayFile;
-    const std::array<std::wstring, SoundCueCount> Paths;
+    const TPlayFunction PlayImage;
+    TCueStore Cues;                             // used by the worker only
+    std::shared_ptr<const TDecodedCue> Playing; // the image PlaySound may still be reading
     SRWLOCK Lock = SRWLOCK_INIT;
     CONDITION_VARIABLE Wake = CONDITION_VARIABLE_INIT;
     CONDITION_VARIABLE Finished = CONDITION_VARIABLE_INIT;
@@ -117,14 +125,30 @@ struct TPlaySoundPlayer::TWorker {
             // Play's wake-up may have given this thread the window thread's core: hand it back
             // before the long call, or Play would return only once PlaySound lets go of it.
             SwitchToThread();
-            const std::wstring& path = Paths[static_cast<std::size_t>(cue)];
-            if (!path.empty()) {
-                PlayFile(path.c_str());
-            }
+            PlayCueImage(cue);
+        }
+        if (Playing != nullptr) {
+            PlayImage({}); // its memory goes with the worker
+            Playing.reset();
         }
         TLockHeld held(Lock);
         Done = true;
         WakeAllConditionVariable(&Finished);
+    }
+
+    void PlayCueImage(TSoundCue cue) {
+        std::shared_ptr<const TDecodedCue> next = Cues.Get(cue);
+        if (next == nullptr) {
+            PlayImage({}); // silence, cutting off the cue still sounding as any request does
+        } else {
+            // The store let go of the image still playing when its file changed: stop it before
+            // its memory is freed below.
+            if (Playing != nullptr && Playing != next && Playing.use_count() == 1) {
+                PlayImage({});
+            }
+            PlayImage(next->WaveImage());
+        }
+        Playing = std::move(next);
     }
 };
 

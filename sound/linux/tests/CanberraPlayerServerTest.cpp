@@ -170,7 +170,6 @@ struct TBadFileCase {
     const char* Name;
     const char* Bytes; // nullptr: the file is not created
     std::size_t Size;
-    bool MayBeHeard = false; // a cut-short data chunk may still yield its first samples
 };
 
 TEST_F(CanberraPlayerAtServer, UnplayableFilesAreSilentPrintNothingAndLeaveThePlayerWorking) {
@@ -183,7 +182,7 @@ TEST_F(CanberraPlayerAtServer, UnplayableFilesAreSilentPrintNothingAndLeaveThePl
         {"empty file", "", 0},
         {"text file", "not a sound\n", 12},
         {"cut inside the header", "RIFF\x24\x00\x00\x00WAVEfmt ", 16},
-        {"data chunk cut short", cutShort, sizeof cutShort - 1, true},
+        {"data chunk cut short", cutShort, sizeof cutShort - 1},
     };
 
     TCanberraPlayer player(Scratch.CueFolder());
@@ -200,9 +199,7 @@ TEST_F(CanberraPlayerAtServer, UnplayableFilesAreSilentPrintNothingAndLeaveThePl
         Recorder->WaitForRecorded(start, 0.6);
         EXPECT_EQ(output.Finish(), "");
         const std::vector<std::int16_t> samples = Recorder->SamplesSince(start);
-        if (!badFile.MayBeHeard) {
-            EXPECT_FALSE(FindSound(samples).Heard);
-        }
+        EXPECT_FALSE(FindSound(samples).Heard);
     }
     TCanberraPlayer missingFolder(Scratch.CueFolder() + "no folder/");
     std::filesystem::create_directory(Scratch.CueFile(scHand));

@@ -2,11 +2,12 @@
 // the wall-clock moment of each request, for sound/win32/bench/playsound_latency.py to match
 // against what reaches the sound server's sink. Each request prints "call N UNIX-TIME RETURN-MS"
 // (bench/measure_windows.py reads the return times). With --direct it calls PlaySound on the
-// caller's thread instead, as a program without the worker would. CUE.wav is one of the cue files
+// caller's thread instead, with the cue decoded once, as a program without the worker would. CUE.wav is one of the cue files
 // (the installed key cue, say); the player plays that cue from the folder that holds it.
 //
 //   teclandia_playsound_bench.exe CUE.wav [COUNT [GAP_MS]] [--direct]
 
+#include "CueFile.h"
 #include "PlaySoundPlayer.h"
 
 #include <algorithm>
@@ -74,7 +75,12 @@ int main(int argc, char** argv) {
     const std::string& path = args[0];
     const int count = args.size() > 1 ? std::stoi(args[1]) : 100;
     const int gapMs = args.size() > 2 ? std::stoi(args[2]) : 150;
-    const std::wstring widePath = PlaySoundPath(path).value_or(L"");
+    const std::optional<TDecodedCue> decoded =
+        ReadCueFile(std::filesystem::path(PlaySoundPath(path).value_or(L"")));
+    if (direct && !decoded) {
+        std::fprintf(stderr, "%s: not a cue file the player would play\n", path.c_str());
+        return 2;
+    }
 
     TPlaySoundPlayer player(path.substr(0, path.size() - CueFileName(*cue).size()));
     player.Start();
@@ -83,7 +89,7 @@ int main(int argc, char** argv) {
         const double wall = UnixTime();
         const double start = Now();
         if (direct) {
-            PlayFileAsync(widePath.c_str());
+            PlayWaveImageAsync(decoded->WaveImage());
         } else {
             player.Play(*cue);
         }
