@@ -423,6 +423,7 @@ struct TPulsePlayer::TState {
     std::thread Thread;
 
     void Run() {
+        pthread_setname_np(pthread_self(), SoundThreadName);
         YieldToCaller();
         bool serve = false;
         {

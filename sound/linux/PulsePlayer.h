@@ -45,6 +45,9 @@ public:
 
     static constexpr std::chrono::milliseconds DefaultStopLimit{250};
 
+    // The sound thread's name, as tools that list threads show it.
+    static constexpr const char* SoundThreadName = "teclandia-sound";
+
     // How long the stream stays open and running after a cue has ended.
     static constexpr std::chrono::seconds IdleBeforeCork{3};
 

@@ -13,7 +13,9 @@
 // The file tables name only the fields that differ from a good file.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <fcntl.h>
 #include <optional>
 #include <signal.h>
@@ -424,6 +426,89 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+std::string CommandOutput(const char* command) {
+    std::string output;
+    if (FILE* pipe = popen(command, "r")) {
+        char buffer[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            output.append(buffer, got);
+        }
+        pclose(pipe);
+    }
+    return output;
+}
+
+// What the server lists of the player's stream: "" when it has none.
+std::string PlayerStream() {
+    const std::string listing = CommandOutput("pactl list sink-inputs 2>/dev/null");
+    std::size_t at = 0;
+    while ((at = listing.find("Sink Input #", at)) != std::string::npos) {
+        const std::size_t end = listing.find("Sink Input #", at + 1);
+        std::string block = listing.substr(at, end == std::string::npos ? end : end - at);
+        if (block.find("application.name = \"TECLANDIA\"") != std::string::npos) {
+            return block;
+        }
+        at = end;
+    }
+    return "";
+}
+
+// Context switches of the player's sound thread so far; -1 when there is no such thread.
+long SoundThreadSwitches() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name != TPulsePlayer::SoundThreadName) {
+            continue;
+        }
+        std::ifstream status(task.path() / "status");
+        long switches = 0;
+        for (std::string line; std::getline(status, line);) {
+            if (line.find("ctxt_switches:") != std::string::npos) {
+                switches += std::stol(line.substr(line.find(':') + 1));
+            }
+        }
+        return switches;
+    }
+    return -1;
+}
+
+} // namespace
+
+// The stream is one the desktop's sound settings list as the program's event sounds; after a
+// few seconds of silence it is corked, so that the device may sleep, and the sound thread sleeps
+// too until the next key, which is heard again.
+TEST_F(PulsePlayerAtServer, OneEventStreamCorkedAfterSilenceAndASleepingThread) {
+    TPulsePlayer player(BuiltCueFolder());
+    player.Play(scType);
+    std::size_t start = Recorder->SampleCount();
+    ASSERT_TRUE(WaitForSound(*Recorder, start).Heard);
+    const std::string playing = PlayerStream();
+    ASSERT_NE(playing, "") << "the server lists no stream of the program";
+    EXPECT_NE(playing.find("media.role = \"event\""), std::string::npos) << playing;
+    EXPECT_NE(playing.find("application.id = \"" TECLANDIA_APP_ID "\""), std::string::npos) << playing;
+    EXPECT_NE(playing.find("application.icon_name = \"" TECLANDIA_APP_ID "\""), std::string::npos)
+        << playing;
+    EXPECT_NE(playing.find("Corked: no"), std::string::npos) << playing;
+
+    Wait(std::chrono::duration<double>(TPulsePlayer::IdleBeforeCork).count() + 1.0);
+    EXPECT_NE(PlayerStream().find("Corked: yes"), std::string::npos)
+        << "still running after the silence:\n" << PlayerStream();
+    const long before = SoundThreadSwitches();
+    ASSERT_GE(before, 0) << "no thread named " << TPulsePlayer::SoundThreadName;
+    Wait(2.0);
+    EXPECT_EQ(SoundThreadSwitches(), before) << "the sound thread woke while nothing was typed";
+
+    // One stream, the same one, for the next keys.
+    start = Recorder->SampleCount();
+    player.Play(scType);
+    EXPECT_TRUE(WaitForSound(*Recorder, start).Heard) << "no cue after the stream was corked";
+    EXPECT_EQ(PlayerStream().substr(0, 20), playing.substr(0, 20)) << "a new stream was opened";
+}
 
 // Nothing the sound thread asks of the server waits for its answer: a server that stops
 // answering holds neither Play nor Stop, and once it answers again the same player sounds.
