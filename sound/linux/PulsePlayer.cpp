@@ -342,6 +342,11 @@ private:
 
     static void OnFlushed(pa_stream*, int, void* self) {
         auto& output = *static_cast<TPulseOutput*>(self);
+        // The operation still counts as running inside its own callback: let go of it here.
+        if (output.InFlight != nullptr) {
+            output.Pa.OperationUnref(output.InFlight);
+            output.InFlight = nullptr;
+        }
         output.Pump(); // a request that waited for the server goes now
     }
 

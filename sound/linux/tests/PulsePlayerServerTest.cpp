@@ -546,8 +546,18 @@ TEST_F(PulsePlayerAtServer, AStoppedServerHoldsNeitherPlayNorStopAndItsReturnBri
             player.Play(scType);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        player.Play(scApplause); // the latest request
+        Wait(0.1);
+        start = Recorder->SampleCount();
     }
-    Wait(0.3);
+    // The latest request is played as soon as the server takes requests again, without waiting
+    // for another: the long band cue, not a click.
+    const TSoundSpan latest = WaitForSound(*Recorder, start);
+    ASSERT_TRUE(latest.Heard) << "the request made while the server was stopped";
+    Recorder->WaitForRecorded(start + latest.First, 1.5);
+    const TSoundSpan whole = FindSound(Recorder->SamplesSince(start));
+    EXPECT_GT(Seconds(whole.Last - whole.First), 1.0) << "a click instead of the band cue";
+
     start = Recorder->SampleCount();
     player.Play(scHand);
     EXPECT_TRUE(WaitForSound(*Recorder, start).Heard) << "a cue after the server came back";
