@@ -8,11 +8,14 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <pulse/pulseaudio.h> // types only: the functions are looked up at run time
 #include <sched.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/time.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -31,7 +34,6 @@ struct TPulseLibrary {
     decltype(&pa_mainloop_free) MainloopFree = nullptr;
     decltype(&pa_mainloop_get_api) MainloopApi = nullptr;
     decltype(&pa_mainloop_iterate) MainloopIterate = nullptr;
-    decltype(&pa_mainloop_wakeup) MainloopWakeup = nullptr;
     decltype(&pa_proplist_new) ProplistNew = nullptr;
     decltype(&pa_proplist_free) ProplistFree = nullptr;
     decltype(&pa_proplist_sets) ProplistSets = nullptr;
@@ -78,7 +80,6 @@ const TPulseLibrary* PulseLibrary() {
             Bind(library, "pa_mainloop_free", f.MainloopFree) &&
             Bind(library, "pa_mainloop_get_api", f.MainloopApi) &&
             Bind(library, "pa_mainloop_iterate", f.MainloopIterate) &&
-            Bind(library, "pa_mainloop_wakeup", f.MainloopWakeup) &&
             Bind(library, "pa_proplist_new", f.ProplistNew) &&
             Bind(library, "pa_proplist_free", f.ProplistFree) &&
             Bind(library, "pa_proplist_sets", f.ProplistSets) &&
@@ -146,8 +147,14 @@ public:
     TPulseOutput(const TPulseOutput&) = delete;
     TPulseOutput& operator=(const TPulseOutput&) = delete;
 
-    // Connects now, so that the first cue finds the stream's server ready.
-    void Prepare() { Connect(); }
+    // Connects now and opens the stream, corked, in the format of the cue most requests are
+    // for, so that the first key finds it ready.
+    void Prepare(const std::shared_ptr<const TDecodedCue>& likely) {
+        if (likely != nullptr) {
+            LikelyFormat = likely->Format();
+        }
+        Connect();
+    }
 
     // Lets go of a connection or stream the server has ended. Not from inside the library's
     // callbacks, which still hold them.
@@ -354,6 +361,9 @@ private:
         auto& output = *static_cast<TPulseOutput*>(self);
         switch (output.Pa.ContextState(context)) {
         case PA_CONTEXT_READY:
+            if (!output.HasWanted && output.Stream == nullptr && output.LikelyFormat) {
+                output.OpenStream(*output.LikelyFormat);
+            }
             output.Pump();
             break;
         case PA_CONTEXT_FAILED:
@@ -387,6 +397,7 @@ private:
     pa_context* Context = nullptr;
     pa_stream* Stream = nullptr;
     TCueFormat StreamFormat;
+    std::optional<TCueFormat> LikelyFormat; // of the key cue, when the thread started
     bool Corked = true;
     pa_operation* InFlight = nullptr; // the flush sent with the last cue
     pa_time_event* IdleTimer = nullptr;
@@ -411,19 +422,29 @@ void YieldToCaller() {
 
 // Shared by the player and its thread: a thread left behind at Stop keeps it alive.
 struct TPulsePlayer::TState {
-    explicit TState(std::string_view folder) : Files(CueFilePaths(folder)) {}
+    explicit TState(std::string_view folder)
+        : WakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), Files(CueFilePaths(folder)) {}
+    ~TState() {
+        if (WakeFd >= 0) {
+            close(WakeFd);
+        }
+    }
+
+    TState(const TState&) = delete;
+    TState& operator=(const TState&) = delete;
 
     std::mutex Lock;
-    std::condition_variable Wake;
+    std::condition_variable Wake; // before the main loop runs
     std::condition_variable Ended;
     bool Pending = false;
     bool Prepared = false;
     bool Stopping = false;
-    bool Running = false;       // the thread has not ended
-    bool WakeSent = false;      // the main loop was woken and has not yet taken the request
-    pa_mainloop* Mainloop = nullptr; // while the thread runs one; woken through it
-    TSoundCue Cue = scType;     // the pending request
-    const TPulseLibrary* Library = nullptr;
+    bool Running = false;  // the thread has not ended
+    bool WakeSent = false; // WakeFd was signalled and the thread has not yet looked at the mailbox
+    TSoundCue Cue = scType; // the pending request
+    // Wakes the main loop: it stays readable until the thread drains it, so a wake-up sent while
+    // the thread is busy is never lost.
+    const int WakeFd;
     const std::array<std::filesystem::path, SoundCueCount> Files;
     std::thread Thread;
 
@@ -446,26 +467,19 @@ struct TPulsePlayer::TState {
 
     void Serve() {
         const TPulseLibrary* library = PulseLibrary();
-        if (library == nullptr) {
+        if (library == nullptr || WakeFd < 0) {
             return;
         }
         pa_mainloop* mainloop = library->MainloopNew();
         if (mainloop == nullptr) {
             return;
         }
-        {
-            std::lock_guard lock(Lock);
-            if (Stopping) {
-                library->MainloopFree(mainloop);
-                return;
-            }
-            Library = library;
-            Mainloop = mainloop;
-        }
+        pa_mainloop_api* api = library->MainloopApi(mainloop);
+        pa_io_event* wake = api->io_new(api, WakeFd, PA_IO_EVENT_INPUT, &TState::OnWake, this);
         {
             TCueStore cues(Files);
             TPulseOutput output(*library, mainloop);
-            output.Prepare();
+            output.Prepare(cues.Get(scType));
             for (;;) {
                 std::optional<TSoundCue> cue;
                 {
@@ -488,22 +502,24 @@ struct TPulsePlayer::TState {
                 output.Tidy();
             }
         }
-        {
-            std::lock_guard lock(Lock);
-            Mainloop = nullptr;
+        if (wake != nullptr) {
+            api->io_free(wake);
         }
         library->MainloopFree(mainloop);
     }
 
+    static void OnWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void*) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t drained = read(fd, &count, sizeof count);
+    }
+
     // Under Lock.
     void WakeThread() {
-        if (Mainloop != nullptr) {
-            if (!WakeSent) {
-                Library->MainloopWakeup(Mainloop);
-                WakeSent = true;
-            }
-        } else {
-            Wake.notify_all();
+        Wake.notify_all();
+        if (!WakeSent) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t sent = write(WakeFd, &one, sizeof one);
+            WakeSent = true;
         }
     }
 };

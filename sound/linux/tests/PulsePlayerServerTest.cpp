@@ -484,6 +484,15 @@ long SoundThreadSwitches() {
 // too until the next key, which is heard again.
 TEST_F(PulsePlayerAtServer, OneEventStreamCorkedAfterSilenceAndASleepingThread) {
     TPulsePlayer player(BuiltCueFolder());
+    // Prepare opens the stream, corked, before the first key.
+    player.Prepare();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (PlayerStream().empty() && std::chrono::steady_clock::now() < deadline) {
+        Wait(0.05);
+    }
+    EXPECT_NE(PlayerStream().find("Corked: yes"), std::string::npos)
+        << "no corked stream after Prepare:\n" << PlayerStream();
+
     player.Play(scType);
     std::size_t start = Recorder->SampleCount();
     ASSERT_TRUE(WaitForSound(*Recorder, start).Heard);
