@@ -256,7 +256,8 @@ TEST_F(PlaySoundPlayerTest, ARequestBeforeStartIsPlayedOnceTheWorkerStarts) {
         ASSERT_TRUE(player.Start()) << "a second Start is not a no-op";
         ASSERT_TRUE(StandIn.WaitForCalls(1));
     }
-    EXPECT_EQ(StandIn.Sizes(), std::vector<std::size_t>{ImageSize(scType)});
+    // Played once, then stopped as the player goes.
+    EXPECT_EQ(StandIn.Sizes(), (std::vector<std::size_t>{ImageSize(scType), 0}));
 }
 
 TEST_F(PlaySoundPlayerTest, APlayerNeverStartedShutsDownAtOnceAndPlaysNothing) {
