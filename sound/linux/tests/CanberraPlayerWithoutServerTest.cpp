@@ -1,7 +1,7 @@
 // The real player where no sound server can be reached: every request must stay silent, print
 // nothing, and neither block nor keep the player from going away.
 
-#include "PulsePlayer.h"
+#include "CanberraPlayer.h"
 #include "OutputCapture.h"
 #include "TestSounds.h"
 
@@ -12,14 +12,14 @@
 
 namespace {
 
-class PulsePlayerWithoutServer : public ::testing::Test {
+class CanberraPlayerWithoutServer : public ::testing::Test {
 protected:
     TScratchFolder Scratch;
 };
 
 } // namespace
 
-TEST_F(PulsePlayerWithoutServer, CuesAndBrokenFilesPrintNothing) {
+TEST_F(CanberraPlayerWithoutServer, CuesAndBrokenFilesPrintNothing) {
     // One folder of broken files, one missing, one whose name is far too long, and the real cues.
     WriteBytes(Scratch.CueFile(scType), "");
     WriteBytes(Scratch.CueFile(scHand), "not a sound\n");
@@ -36,9 +36,9 @@ TEST_F(PulsePlayerWithoutServer, CuesAndBrokenFilesPrintNothing) {
 
     TOutputCapture output;
     {
-        std::vector<std::unique_ptr<TPulsePlayer>> players;
+        std::vector<std::unique_ptr<TCanberraPlayer>> players;
         for (const std::string& folder : folders) {
-            players.push_back(std::make_unique<TPulsePlayer>(folder));
+            players.push_back(std::make_unique<TCanberraPlayer>(folder));
             for (int i = 0; i < SoundCueCount; ++i) {
                 players.back()->Play(static_cast<TSoundCue>(i));
                 Wait(0.05); // let the worker try each one
@@ -53,13 +53,13 @@ TEST_F(PulsePlayerWithoutServer, CuesAndBrokenFilesPrintNothing) {
     EXPECT_EQ(output.Finish(), "");
 }
 
-TEST_F(PulsePlayerWithoutServer, GoesAwayRightAfterARequest) {
+TEST_F(CanberraPlayerWithoutServer, GoesAwayRightAfterARequest) {
     TOutputCapture output;
     for (int i = 0; i < 20; ++i) {
-        TPulsePlayer player(BuiltCueFolder());
+        TCanberraPlayer player(BuiltCueFolder());
         player.Play(scApplause);
     }
-    { TPulsePlayer unused; }
+    { TCanberraPlayer unused; }
     EXPECT_EQ(output.Finish(), "");
 }
 
