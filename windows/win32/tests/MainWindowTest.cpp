@@ -430,21 +430,7 @@ TEST_F(TWin32WindowTest, LeavingField5ByMouseShowsTheErrorAfterTheFocusChange) {
     SetFocus(field5);
     TypeAs(2);
 
-    TShownBox shown;
-    {
-        TModalWatcher watcher([&] {
-            HWND box = WaitForErrorBox(Form1->Handle());
-            if (box) {
-                shown = ReadErrorBox(box, Form1->Handle());
-                PostMessageW(box, WM_COMMAND, IDOK, 0);
-            }
-        });
-        ClickControl(C("Button1"));
-        EXPECT_TRUE(PumpUntil([&] {
-            return !shown.Text.empty() && IsWindowEnabled(Form1->Handle());
-        })) << "no error box answered";
-    }
-    PumpInput();
+    const TShownBox shown = IntoErrorBox([&] { ClickControl(C("Button1")); });
     UnhookWindowsHookEx(hook);
     RemoveWindowSubclass(field5, &TShownInFocusChange::FieldProc, 1);
 

@@ -206,6 +206,10 @@ void TWin32WindowTest::TypeAs(int count) {
 }
 
 TShownBox TWin32WindowTest::TypeAsIntoErrorBox(int count) {
+    return IntoErrorBox([&] { TypeAs(count); });
+}
+
+TShownBox TWin32WindowTest::IntoErrorBox(const std::function<void()>& act) {
     TShownBox shown;
     {
         TModalWatcher watcher([&] {
@@ -215,7 +219,7 @@ TShownBox TWin32WindowTest::TypeAsIntoErrorBox(int count) {
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
             }
         });
-        TypeAs(count);
+        act();
         EXPECT_TRUE(PumpUntil([&] {
             return !shown.Text.empty() && IsWindowEnabled(Form1->Handle());
         })) << "no error box answered";

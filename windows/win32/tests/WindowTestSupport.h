@@ -104,6 +104,8 @@ protected:
     // Types count letters, which must end in an error box; answers it with OK and returns what
     // it showed once the main window takes input again.
     TShownBox TypeAsIntoErrorBox(int count);
+    // Does what should raise the error box, reads the box, answers it and waits for the window.
+    TShownBox IntoErrorBox(const std::function<void()>& act);
     // The user switches to another window and back: the main window loses the activation and
     // gets it again, each time with WM_ACTIVATE as Windows sends it. Returns whether the other
     // window held the activation and the focus in between.
