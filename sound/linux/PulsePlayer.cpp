@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <mutex>
 #include <optional>
+#include <poll.h>
 #include <pthread.h>
 #include <pulse/pulseaudio.h> // types only: the functions are looked up at run time
 #include <sched.h>
@@ -34,6 +35,7 @@ struct TPulseLibrary {
     decltype(&pa_mainloop_free) MainloopFree = nullptr;
     decltype(&pa_mainloop_get_api) MainloopApi = nullptr;
     decltype(&pa_mainloop_iterate) MainloopIterate = nullptr;
+    decltype(&pa_mainloop_set_poll_func) MainloopSetPollFunc = nullptr;
     decltype(&pa_proplist_new) ProplistNew = nullptr;
     decltype(&pa_proplist_free) ProplistFree = nullptr;
     decltype(&pa_proplist_sets) ProplistSets = nullptr;
@@ -49,6 +51,7 @@ struct TPulseLibrary {
     decltype(&pa_stream_disconnect) StreamDisconnect = nullptr;
     decltype(&pa_stream_get_state) StreamState = nullptr;
     decltype(&pa_stream_set_state_callback) StreamSetStateCallback = nullptr;
+    decltype(&pa_stream_set_underflow_callback) StreamSetUnderflowCallback = nullptr;
     decltype(&pa_stream_get_buffer_attr) StreamBufferAttr = nullptr;
     decltype(&pa_stream_write) StreamWrite = nullptr;
     decltype(&pa_stream_flush) StreamFlush = nullptr;
@@ -80,6 +83,7 @@ const TPulseLibrary* PulseLibrary() {
             Bind(library, "pa_mainloop_free", f.MainloopFree) &&
             Bind(library, "pa_mainloop_get_api", f.MainloopApi) &&
             Bind(library, "pa_mainloop_iterate", f.MainloopIterate) &&
+            Bind(library, "pa_mainloop_set_poll_func", f.MainloopSetPollFunc) &&
             Bind(library, "pa_proplist_new", f.ProplistNew) &&
             Bind(library, "pa_proplist_free", f.ProplistFree) &&
             Bind(library, "pa_proplist_sets", f.ProplistSets) &&
@@ -95,6 +99,7 @@ const TPulseLibrary* PulseLibrary() {
             Bind(library, "pa_stream_disconnect", f.StreamDisconnect) &&
             Bind(library, "pa_stream_get_state", f.StreamState) &&
             Bind(library, "pa_stream_set_state_callback", f.StreamSetStateCallback) &&
+            Bind(library, "pa_stream_set_underflow_callback", f.StreamSetUnderflowCallback) &&
             Bind(library, "pa_stream_get_buffer_attr", f.StreamBufferAttr) &&
             Bind(library, "pa_stream_write", f.StreamWrite) &&
             Bind(library, "pa_stream_flush", f.StreamFlush) &&
@@ -180,6 +185,19 @@ public:
         Pump();
     }
 
+    // Whether the thread waits for an answer of the server: a connection or stream being made, or
+    // a flush not yet answered. Otherwise the server only has news of the cue playing (its
+    // requests for more, which this player never needs, and the end of it), which can wait for
+    // the next request or the idle timer.
+    bool AwaitsServer() const {
+        if (Context == nullptr || ContextGone || StreamGone) {
+            return Context != nullptr;
+        }
+        return Pa.ContextState(Context) != PA_CONTEXT_READY || HasWanted ||
+               InFlight != nullptr ||
+               (Stream != nullptr && Pa.StreamState(Stream) != PA_STREAM_READY);
+    }
+
 private:
     // Hands the wanted cue to the stream once the server can take it.
     void Pump() {
@@ -211,8 +229,12 @@ private:
             Unref(Pa.StreamCork(Stream, 0, nullptr, nullptr));
             Corked = false;
         }
-        // Whatever the stream still holds goes: the latest request wins.
-        InFlight = Pa.StreamFlush(Stream, &TPulseOutput::OnFlushed, this);
+        // Whatever the stream still holds goes: the latest request wins. A stream the server has
+        // played dry holds nothing, and a key typed after its click has died away, the usual
+        // case, costs no flush and no answer to wait for.
+        if (!Drained) {
+            InFlight = Pa.StreamFlush(Stream, &TPulseOutput::OnFlushed, this);
+        }
         std::uint64_t playing = 0;
         if (Wanted != nullptr) {
             const std::span<const unsigned char> samples = Wanted->Samples();
@@ -224,9 +246,13 @@ private:
             }
             if (length > 0) {
                 Pa.StreamWrite(Stream, samples.data(), length, nullptr, 0, PA_SEEK_RELATIVE);
-                // Plays a cue shorter than the stream's pre-buffer too.
-                Unref(Pa.StreamTrigger(Stream, nullptr, nullptr));
+                Drained = false;
+                // A cue shorter than the stream's pre-buffer would wait for more: start it.
+                if (attr == nullptr || length < attr->prebuf) {
+                    Unref(Pa.StreamTrigger(Stream, nullptr, nullptr));
+                }
                 playing = length * 1'000'000 / BytesPerSecond(Wanted->Format());
+                PlayingUntil = TClock::now() + std::chrono::microseconds(playing);
             }
         }
         Wanted.reset();
@@ -274,7 +300,9 @@ private:
             return;
         }
         StreamFormat = format;
+        Drained = false;
         Pa.StreamSetStateCallback(Stream, &TPulseOutput::OnStreamState, this);
+        Pa.StreamSetUnderflowCallback(Stream, &TPulseOutput::OnUnderflow, this);
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = static_cast<std::uint32_t>(BytesPerSecond(format) * TargetLatencyUs / 1'000'000);
@@ -298,6 +326,7 @@ private:
         }
         if (Stream != nullptr) {
             Pa.StreamSetStateCallback(Stream, nullptr, nullptr);
+            Pa.StreamSetUnderflowCallback(Stream, nullptr, nullptr);
             Pa.StreamDisconnect(Stream);
             Pa.StreamUnref(Stream);
             Stream = nullptr;
@@ -344,6 +373,15 @@ private:
             output.Pa.StreamState(output.Stream) == PA_STREAM_READY) {
             output.Unref(output.Pa.StreamCork(output.Stream, 1, nullptr, nullptr));
             output.Corked = true;
+        }
+    }
+
+    // The server has played everything written: the next cue needs no flush. Unless the news is
+    // older than the cue written last, which cannot have been played out yet.
+    static void OnUnderflow(pa_stream*, void* self) {
+        auto& output = *static_cast<TPulseOutput*>(self);
+        if (TClock::now() >= output.PlayingUntil) {
+            output.Drained = true;
         }
     }
 
@@ -399,6 +437,8 @@ private:
     TCueFormat StreamFormat;
     std::optional<TCueFormat> LikelyFormat; // of the key cue, when the thread started
     bool Corked = true;
+    bool Drained = false; // the server said the stream ran dry, and nothing was written since
+    TClock::time_point PlayingUntil; // when the cue written last ends, at the earliest
     pa_operation* InFlight = nullptr; // the flush sent with the last cue
     pa_time_event* IdleTimer = nullptr;
     std::shared_ptr<const TDecodedCue> Wanted;
@@ -479,6 +519,8 @@ struct TPulsePlayer::TState {
         {
             TCueStore cues(Files);
             TPulseOutput output(*library, mainloop);
+            TPolling polling{WakeFd, true};
+            library->MainloopSetPollFunc(mainloop, &TState::Poll, &polling);
             output.Prepare(cues.Get(scType));
             for (;;) {
                 std::optional<TSoundCue> cue;
@@ -494,18 +536,50 @@ struct TPulsePlayer::TState {
                     WakeSent = false;
                 }
                 if (cue) {
+                    // First what the server said while the thread slept: the last cue may have
+                    // ended, which spares this one a flush.
+                    polling.All = true;
+                    if (library->MainloopIterate(mainloop, 0, nullptr) < 0) {
+                        break;
+                    }
+                    output.Tidy();
                     output.Request(cues.Get(*cue));
                 }
+                polling.All = output.AwaitsServer();
                 if (library->MainloopIterate(mainloop, 1, nullptr) < 0) {
                     break;
                 }
                 output.Tidy();
             }
+            library->MainloopSetPollFunc(mainloop, nullptr, nullptr);
         }
         if (wake != nullptr) {
             api->io_free(wake);
         }
         library->MainloopFree(mainloop);
+    }
+
+    // What the main loop polls: everything while an answer of the server is awaited, otherwise
+    // only the wake-up (and the loop's own timers), so that the news the server sends while a
+    // click plays does not wake the thread a few times per key.
+    struct TPolling {
+        int WakeFd;
+        bool All;
+    };
+
+    static int Poll(pollfd* fds, unsigned long count, int timeout, void* userdata) {
+        const auto& polling = *static_cast<const TPolling*>(userdata);
+        if (polling.All) {
+            return poll(fds, count, timeout);
+        }
+        pollfd* wake = nullptr;
+        for (unsigned long i = 0; i < count; ++i) {
+            fds[i].revents = 0;
+            if (fds[i].fd == polling.WakeFd) {
+                wake = &fds[i];
+            }
+        }
+        return wake != nullptr ? poll(wake, 1, timeout) : poll(nullptr, 0, timeout);
     }
 
     static void OnWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void*) {

@@ -121,6 +121,12 @@ TEST_P(PulsePlayerCutOff, LatestRequestCutsOffTheCueStillSounding) {
     CopyBuiltCue(scType, Scratch.CueFile(scType));
 
     TPulsePlayer player(Scratch.CueFolder());
+    // A cue of the same format that has died away first: the stream has run dry when the long
+    // tone comes.
+    const std::size_t before = Recorder->SampleCount();
+    player.Play(ShortTone);
+    ASSERT_TRUE(WaitForSound(*Recorder, before).Heard) << "the short tone did not sound";
+    Wait(0.6);
     const std::size_t start = Recorder->SampleCount();
     player.Play(LongTone);
     const TSoundSpan started = WaitForSound(*Recorder, start);
