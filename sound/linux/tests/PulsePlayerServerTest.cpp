@@ -84,9 +84,13 @@ TEST_F(PulsePlayerAtServer, EachGeneratedCueIsHeardToItsEnd) {
                                  wave.Format.SampleRate);
         starts.push_back(Recorder->SampleCount());
         player.Play(cue);
-        Recorder->WaitForRecorded(starts.back(), static_cast<double>(wave.Samples.size()) /
-                                                         wave.Format.SampleRate +
-                                                     0.5);
+        // Until it has had time to end from when it began: a loaded server may start it late.
+        const TSoundSpan began = WaitForSound(*Recorder, starts.back());
+        ASSERT_TRUE(began.Heard) << CueFileName(cue) << " did not sound";
+        Recorder->WaitForRecorded(starts.back() + began.First,
+                                  static_cast<double>(wave.Samples.size()) /
+                                          wave.Format.SampleRate +
+                                      0.5);
     }
     starts.push_back(Recorder->SampleCount());
     const std::vector<std::int16_t> samples = Recorder->Stop();
