@@ -424,9 +424,31 @@ def describe_extra_files(paths):
     return libraries, others
 
 
+def thread_cpu_ms(pid, name):
+    """Time the process's thread of this name has run on a core, in ms; None without one."""
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            try:
+                with open("/proc/%d/task/%s/comm" % (pid, task)) as comm:
+                    if comm.read().strip() != name:
+                        continue
+                with open("/proc/%d/task/%s/schedstat" % (pid, task)) as schedstat:
+                    return int(schedstat.read().split()[0]) / 1e6
+            except (OSError, IndexError, ValueError):
+                pass
+    except OSError:
+        pass
+    return None
+
+
+SOUND_THREAD = "teclandia-sound"
+
+
 def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
-    """CPU time per key for `keys` keys (a letter and BackSpace in turn) sent by xdotool."""
+    """CPU time per key for `keys` keys (a letter and BackSpace in turn) sent by xdotool, and
+    under SOUND_THREAD the part of it on the program's sound thread, where it has one."""
     results = {program.label: [] for program in programs}
+    results[SOUND_THREAD] = []
     names = ["a", "BackSpace"] * (keys // 2) + ["a"] * (keys % 2)
     for run in range(runs):
         order = programs if run % 2 == 0 else list(reversed(programs))
@@ -436,11 +458,15 @@ def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
                 running.focus()
                 time.sleep(1.0)
                 before = settle_cpu(running.pid)
+                sound_before = thread_cpu_ms(running.pid, SOUND_THREAD)
                 subprocess.run(["xdotool", "key", "--delay", str(delay_ms)] + names, check=True)
                 after = settle_cpu(running.pid)
+                sound_after = thread_cpu_ms(running.pid, SOUND_THREAD)
             finally:
                 running.stop()
             results[program.label].append((after - before) * 1000.0 / keys)
+            if sound_before is not None and sound_after is not None:
+                results[SOUND_THREAD].append((sound_after - sound_before) / keys)
         log("  keys at delay %d ms: run %d/%d done" % (delay_ms, run + 1, runs))
     return results
 
@@ -481,6 +507,84 @@ def measure_key_to_sound(xconn, program, wav_path, count, spacing, threshold, lo
                                    threshold) for sent in sent_times]
         results[name + "_ms"] = [value for value in latencies if value is not None]
         results[name + "_missed"] = sum(1 for value in latencies if value is None)
+    return results
+
+
+def measure_after_silence(xconn, program, wav_path, pauses, silence, threshold, log_dir):
+    """The first key after `silence` seconds without a sound, `pauses` times, each followed by a
+    write to the plain stream kept open (silent as long), all in one recording of the monitor."""
+    recorder = MonitorRecorder()
+    program_sent, baseline_sent = [], []
+    try:
+        recorder.wait_for_data()
+        running = Running(xconn, program, log_dir)
+        try:
+            running.focus()
+            stream = PlainStream(wav_path)
+            try:
+                codes = [xconn.keycode("a"), xconn.keycode("BackSpace")]
+                xconn.key_tap(codes[1])  # the program's sound is in use from here on
+                for index in range(pauses):
+                    time.sleep(silence)
+                    sent = xconn.key_tap(codes[index % 2])
+                    program_sent.append(sent)
+                    time.sleep(max(0.0, sent + 0.2 - time.monotonic()))
+                    baseline_sent.append(stream.play())
+                    log("  pause %d/%d done" % (index + 1, pauses))
+                time.sleep(0.5)
+            finally:
+                stream.close()
+        finally:
+            running.stop()
+    finally:
+        samples = recorder.stop()
+    results = {}
+    for name, sent_times in (("program", program_sent), ("baseline", baseline_sent)):
+        latencies = [onset_latency(samples, recorder.sample0_near(sent), sent, 0.05, 0.15,
+                                   threshold) for sent in sent_times]
+        results[name + "_ms"] = [value for value in latencies if value is not None]
+        results[name + "_missed"] = sum(1 for value in latencies if value is None)
+    return results
+
+
+def context_switches(pid):
+    """Voluntary and involuntary context switches of every thread of the process: how often its
+    threads woke up or were put aside."""
+    total = 0
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            try:
+                with open("/proc/%d/task/%s/status" % (pid, task)) as status:
+                    for line in status:
+                        if line.startswith(("voluntary_ctxt_switches",
+                                            "nonvoluntary_ctxt_switches")):
+                            total += int(line.split()[1])
+            except OSError:
+                pass
+    except OSError:
+        return None
+    return total
+
+
+def measure_idle(xconn, programs, runs, seconds, log_dir):
+    """CPU time (ms) and thread wake-ups of each program over `seconds` left alone, after one key
+    and after its sound has had time to go to sleep."""
+    results = {program.label: {"cpu_ms": [], "wakeups": []} for program in programs}
+    for run in range(runs):
+        for program in programs:
+            running = Running(xconn, program, log_dir)
+            try:
+                running.focus()
+                time.sleep(1.0)
+                xconn.key_tap(xconn.keycode("a"))
+                time.sleep(5.0)
+                cpu, switches = cpu_on_core_ms(running.pid), context_switches(running.pid)
+                time.sleep(seconds)
+                results[program.label]["cpu_ms"].append(cpu_on_core_ms(running.pid) - cpu)
+                results[program.label]["wakeups"].append(context_switches(running.pid) - switches)
+            finally:
+                running.stop()
+        log("  idle run %d/%d done" % (run + 1, runs))
     return results
 
 
@@ -606,7 +710,12 @@ def main():
     parser.add_argument("--play-bench", help="the sound library's Play benchmark")
     parser.add_argument("--cue", required=True, help="the installed TYPE.wav")
     add_run_arguments(parser, fast_keys=2000, slow_keys=300, sound_keys=100,
-                      parts=("start", "files", "keys", "play", "sound"))
+                      parts=("start", "files", "keys", "play", "sound", "pause", "idle"))
+    parser.add_argument("--pauses", type=int, default=5,
+                        help="keys after a silence, for the first click after a pause")
+    parser.add_argument("--silence", type=float, default=10.0,
+                        help="seconds of silence before each of those keys")
+    parser.add_argument("--idle-seconds", type=float, default=10.0)
     args = parser.parse_args()
     only = set(args.only.split(","))
 
@@ -689,7 +798,11 @@ def main():
                                   args.log_dir)
             rows.append(compare_row("CPU per key, %d keys at %s (median of %d), ms"
                                     % (keys, pace, args.key_runs), cpu[program.label],
-                                    cpu[bare_lineedit.label], 3, "<= 1.5 x"))
+                                    cpu[bare_lineedit.label], 3, "<= 1.2 x"))
+            if cpu[SOUND_THREAD]:
+                rows.append(("CPU per key at %s on the sound thread (median), ms, for reference"
+                             % pace, fmt(statistics.median(cpu[SOUND_THREAD]), 3), "-", "-",
+                             "-"))
             details.append(("CPU ms/key at %s, teclandia" % pace, cpu[program.label]))
             details.append(("CPU ms/key at %s, bare QLineEdit" % pace, cpu[bare_lineedit.label]))
 
@@ -717,7 +830,7 @@ def main():
         # As scripts/with-sound-server.sh chose it.
         server = {"pipewire": "PipeWire"}.get(os.environ.get("TECLANDIA_SOUND_SERVER"),
                                               "PulseAudio")
-        for label, fraction, goal in (("p50", 0.50, "-"), ("p95", 0.95, "<= baseline + 5 ms")):
+        for label, fraction, goal in (("p50", 0.50, "-"), ("p95", 0.95, "<= baseline + 1 ms")):
             p_value = percentile(p_ms, fraction) if p_ms else None
             b_value = percentile(b_ms, fraction) if b_ms else None
             difference = ("+%.2f ms" % (p_value - b_value)
@@ -728,6 +841,40 @@ def main():
                          fmt(p_value, 2), fmt(b_value, 2), difference, goal))
         details.append(("key to sound ms, teclandia, %s" % server, [round(v, 2) for v in p_ms]))
         details.append(("plain stream ms, %s" % server, [round(v, 2) for v in b_ms]))
+
+    if "pause" in only:
+        log("first click after %.0f s of silence: %d pauses" % (args.silence, args.pauses))
+        pause = measure_after_silence(xconn, program, args.cue, args.pauses, args.silence,
+                                      args.threshold, args.log_dir)
+        p_ms, b_ms = pause["program_ms"], pause["baseline_ms"]
+        server = {"pipewire": "PipeWire"}.get(os.environ.get("TECLANDIA_SOUND_SERVER"),
+                                              "PulseAudio")
+        p_value = statistics.median(p_ms) if p_ms else None
+        b_value = statistics.median(b_ms) if b_ms else None
+        rows.append(("First key after %.0f s of silence to its sound, %s, median (%d pauses; "
+                     "%d/%d silent), ms" % (args.silence, server, args.pauses,
+                                            pause["program_missed"], pause["baseline_missed"]),
+                     fmt(p_value, 2), fmt(b_value, 2),
+                     "+%.2f ms" % (p_value - b_value) if None not in (p_value, b_value)
+                     else "n/a", "<= baseline + 10 ms"))
+        details.append(("after silence ms, teclandia, %s" % server, [round(v, 2) for v in p_ms]))
+        details.append(("after silence ms, plain stream, %s" % server,
+                        [round(v, 2) for v in b_ms]))
+
+    if "idle" in only:
+        log("idle: %.0f s without keys, %d runs each" % (args.idle_seconds, args.key_runs))
+        idle = measure_idle(xconn, [program, bare_lineedit], args.key_runs, args.idle_seconds,
+                            args.log_dir)
+        p, b = idle[program.label], idle[bare_lineedit.label]
+        rows.append(compare_row("Idle after one key, CPU time over %.0f s (median of %d), ms"
+                                % (args.idle_seconds, args.key_runs), p["cpu_ms"], b["cpu_ms"],
+                                2, "-"))
+        rows.append(compare_row("Idle after one key, thread wake-ups over %.0f s (median of %d)"
+                                % (args.idle_seconds, args.key_runs), p["wakeups"], b["wakeups"],
+                                0, "-"))
+        details.append(("idle CPU ms, teclandia", p["cpu_ms"]))
+        details.append(("idle wake-ups, teclandia", p["wakeups"]))
+        details.append(("idle wake-ups, bare QLineEdit", b["wakeups"]))
 
     about = ("Baselines: start-up and memory against a bare Qt Widgets window of the same "
              "size and caption with the same kinds of controls (five line edits, an editable "

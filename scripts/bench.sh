@@ -7,9 +7,11 @@
 #   - CPU time per key, at full speed and at 10 keys a second, against a bare QLineEdit window;
 #   - how long Play keeps the calling thread (the sound library's own benchmark);
 #   - key to first sound at the null sink's monitor, against a plain stream of the same file, at
-#     a private PulseAudio and again at a private PipeWire (where it is installed).
+#     a private PulseAudio and again at a private PipeWire (where it is installed), and the same
+#     for the first key after 10 s of silence, once the sound has gone to sleep;
+#   - CPU time and thread wake-ups over 10 s of idling after a key, against the bare QLineEdit.
 # Prints a table of medians and ratios, also written to <build>/bench-results.md. It reports
-# figures and never fails because of them. Takes about 6-8 minutes on two cores.
+# figures and never fails because of them. Takes about 10 minutes on two cores.
 #
 # With --windows it measures the Windows program under Wine instead (bench/measure_windows.py):
 # it cross-builds it and its installer (scripts/build-windows.sh), installs it silently into a new
@@ -125,7 +127,8 @@ done
 
 if [[ -n $quick ]]; then
   measure_options=(--start-runs 3 --key-runs 1 --fast-keys 400 --slow-keys 40 --sound-keys 20
-    --only start,files,keys,sound "${measure_options[@]}")
+    --pauses 1 --silence 4 --idle-seconds 3 --only start,files,keys,sound,pause,idle
+    "${measure_options[@]}")
 fi
 
 # The whole set at PulseAudio where it is installed (else at PipeWire), then the key to sound
@@ -145,7 +148,7 @@ for server in "${servers[@]}"; do
   options=("${measure_options[@]}")
   if [[ $server != "${servers[0]}" ]]; then
     out=$build/bench-results-$server.md
-    options+=(--only sound)
+    options+=(--only sound,pause)
   fi
   echo "== Measuring at $server (figures only; progress on stderr)"
   TECLANDIA_SOUND_SERVER=$server TECLANDIA_BENCH_SIZE=$size \

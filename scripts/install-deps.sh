@@ -17,7 +17,7 @@ set -euo pipefail
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev qt6-translations-l10n
-  libcanberra-dev libcanberra-pulse
+  libpulse-dev
   fonts-liberation fonts-dejavu-core
   librsvg2-bin
 )

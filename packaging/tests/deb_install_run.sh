@@ -106,12 +106,12 @@ field() { "${dpkg_query[@]}" -W -f="\${$1}" teclandia; }
 [ -n "$(field Maintainer)" ] || fail "the package has no maintainer"
 depends=$(field Depends)
 echo "Depends: $depends"
-for dependency in libcanberra-pulse fonts-liberation fonts-dejavu-core qt6-translations-l10n \
-    libqt6widgets6 libcanberra0; do
+for dependency in libpulse0 fonts-liberation fonts-dejavu-core qt6-translations-l10n \
+    libqt6widgets6; do
     grep -qE "(^|, )$dependency( |,|$)" <<< "$depends" || fail "Depends lacks $dependency"
 done
 if in_ci; then
-    for dependency in libcanberra-pulse fonts-liberation fonts-dejavu-core qt6-translations-l10n; do
+    for dependency in libpulse0 fonts-liberation fonts-dejavu-core qt6-translations-l10n; do
         installed_here "$dependency" || fail "apt did not install the dependency $dependency"
     done
 else

@@ -31,7 +31,7 @@ def sound_library():
     out = subprocess.run(["/sbin/ldconfig", "-p"], capture_output=True, text=True).stdout
     for line in out.splitlines():
         name, _, rest = line.strip().partition(" ")
-        if name == "libcanberra.so.0" and "=>" in rest:
+        if name == "libpulse.so.0" and "=>" in rest:
             return os.path.realpath(rest.split("=>")[-1].strip())
     return None
 
@@ -194,7 +194,7 @@ class BrokenCueDescriptorsTest(CopiedCuesCase):
         self.assert_no_stderr()
 
 
-@linux_only("the Linux program's sound library, libcanberra, is hidden")
+@linux_only("the Linux program's sound library, libpulse, is hidden")
 class MissingLibraryTest(ProgramCase):
     """The sound library cannot be loaded: the program runs silent and says nothing about it."""
 

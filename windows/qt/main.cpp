@@ -1,7 +1,7 @@
 // teclandiaP: start-up and the event loop.
 
 #include "AppIcon.h"
-#include "CanberraPlayer.h"
+#include "PulsePlayer.h"
 #include "LocalClock.h"
 #include "QtTranslations.h"
 #include "StartUp.h"
@@ -40,7 +40,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral(TECLANDIA_APP_ID));
 
     UseLocalTimeOfDay();
-    TCanberraPlayer player;
+    TPulsePlayer player;
     SetSoundPlayer(&player);
 
     TForm1 Form1;

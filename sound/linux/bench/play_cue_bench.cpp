@@ -2,7 +2,7 @@
 // over 10,000 requests of the key cue. Run it at a sound server, for example:
 //   scripts/with-sound-server.sh build/sound/linux/bench/teclandia_play_cue_bench
 
-#include "CanberraPlayer.h"
+#include "PulsePlayer.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -25,7 +25,7 @@ double Percentile(const std::vector<double>& values, double fraction) {
 
 // gap: pause between requests; zero keeps the worker busy and the mailbox contended.
 void PlayReturnTime(benchmark::State& state, std::chrono::microseconds gap) {
-    TCanberraPlayer player(CueFolder);
+    TPulsePlayer player(CueFolder);
     std::vector<double> micros;
     micros.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {

@@ -2,7 +2,7 @@
 // real one, does not link it), not when the player is made, only on Prepare or a request. Its own
 // process, so that nothing else has loaded the library before.
 
-#include "CanberraPlayer.h"
+#include "PulsePlayer.h"
 #include "TestSounds.h"
 
 #include <chrono>
@@ -14,7 +14,7 @@
 namespace {
 
 bool LibraryLoaded() {
-    void* library = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_NOLOAD);
+    void* library = dlopen("libpulse.so.0", RTLD_NOW | RTLD_NOLOAD);
     if (library != nullptr) {
         dlclose(library);
     }
@@ -34,15 +34,15 @@ bool WaitForLibrary() {
 
 } // namespace
 
-TEST(CanberraPlayerLoading, OnlyOnPrepareOrARequest) {
+TEST(PulsePlayerLoading, OnlyOnPrepareOrARequest) {
     ASSERT_FALSE(LibraryLoaded()) << "the library came with the program";
     {
-        TCanberraPlayer unused;
+        TPulsePlayer unused;
         EXPECT_TRUE(unused.Stop(std::chrono::seconds(5)));
     }
     EXPECT_FALSE(LibraryLoaded()) << "a player that was never asked loaded the library";
 
-    TCanberraPlayer player(BuiltCueFolder());
+    TPulsePlayer player(BuiltCueFolder());
     player.Prepare();
     EXPECT_TRUE(WaitForLibrary()) << "Prepare did not load the library";
     player.Play(scType);

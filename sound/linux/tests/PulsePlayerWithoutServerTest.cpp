@@ -1,7 +1,7 @@
 // The real player where no sound server can be reached: every request must stay silent, print
 // nothing, and neither block nor keep the player from going away.
 
-#include "CanberraPlayer.h"
+#include "PulsePlayer.h"
 #include "OutputCapture.h"
 #include "TestSounds.h"
 
@@ -12,14 +12,14 @@
 
 namespace {
 
-class CanberraPlayerWithoutServer : public ::testing::Test {
+class PulsePlayerWithoutServer : public ::testing::Test {
 protected:
     TScratchFolder Scratch;
 };
 
 } // namespace
 
-TEST_F(CanberraPlayerWithoutServer, CuesAndBrokenFilesPrintNothing) {
+TEST_F(PulsePlayerWithoutServer, CuesAndBrokenFilesPrintNothing) {
     // One folder of broken files, one missing, one whose name is far too long, and the real cues.
     WriteBytes(Scratch.CueFile(scType), "");
     WriteBytes(Scratch.CueFile(scHand), "not a sound\n");
@@ -36,9 +36,9 @@ TEST_F(CanberraPlayerWithoutServer, CuesAndBrokenFilesPrintNothing) {
 
     TOutputCapture output;
     {
-        std::vector<std::unique_ptr<TCanberraPlayer>> players;
+        std::vector<std::unique_ptr<TPulsePlayer>> players;
         for (const std::string& folder : folders) {
-            players.push_back(std::make_unique<TCanberraPlayer>(folder));
+            players.push_back(std::make_unique<TPulsePlayer>(folder));
             for (int i = 0; i < SoundCueCount; ++i) {
                 players.back()->Play(static_cast<TSoundCue>(i));
                 Wait(0.05); // let the worker try each one
@@ -53,13 +53,13 @@ TEST_F(CanberraPlayerWithoutServer, CuesAndBrokenFilesPrintNothing) {
     EXPECT_EQ(output.Finish(), "");
 }
 
-TEST_F(CanberraPlayerWithoutServer, GoesAwayRightAfterARequest) {
+TEST_F(PulsePlayerWithoutServer, GoesAwayRightAfterARequest) {
     TOutputCapture output;
     for (int i = 0; i < 20; ++i) {
-        TCanberraPlayer player(BuiltCueFolder());
+        TPulsePlayer player(BuiltCueFolder());
         player.Play(scApplause);
     }
-    { TCanberraPlayer unused; }
+    { TPulsePlayer unused; }
     EXPECT_EQ(output.Finish(), "");
 }
 

@@ -2,7 +2,7 @@
 // gives this process a private PulseAudio server whose only sink is a null sink. What the player
 // plays is recorded from that sink's monitor.
 
-#include "CanberraPlayer.h"
+#include "PulsePlayer.h"
 #include "OutputCapture.h"
 #include "SinkRecorder.h"
 #include "TestSounds.h"
@@ -13,7 +13,9 @@
 // The file tables name only the fields that differ from a good file.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <fcntl.h>
 #include <optional>
 #include <signal.h>
@@ -54,7 +56,7 @@ TSoundSpan WaitForSound(TSinkRecorder& recorder, std::size_t first, double limit
     }
 }
 
-class CanberraPlayerAtServer : public ::testing::Test {
+class PulsePlayerAtServer : public ::testing::Test {
 protected:
     void SetUp() override {
         try {
@@ -70,8 +72,8 @@ protected:
 
 } // namespace
 
-TEST_F(CanberraPlayerAtServer, EachGeneratedCueIsHeardToItsEnd) {
-    TCanberraPlayer player(BuiltCueFolder());
+TEST_F(PulsePlayerAtServer, EachGeneratedCueIsHeardToItsEnd) {
+    TPulsePlayer player(BuiltCueFolder());
     std::vector<std::size_t> starts;
     std::vector<double> audibleLengths; // above the threshold in the file itself
     for (int i = 0; i < SoundCueCount; ++i) {
@@ -82,9 +84,13 @@ TEST_F(CanberraPlayerAtServer, EachGeneratedCueIsHeardToItsEnd) {
                                  wave.Format.SampleRate);
         starts.push_back(Recorder->SampleCount());
         player.Play(cue);
-        Recorder->WaitForRecorded(starts.back(), static_cast<double>(wave.Samples.size()) /
-                                                         wave.Format.SampleRate +
-                                                     0.5);
+        // Until it has had time to end from when it began: a loaded server may start it late.
+        const TSoundSpan began = WaitForSound(*Recorder, starts.back());
+        ASSERT_TRUE(began.Heard) << CueFileName(cue) << " did not sound";
+        Recorder->WaitForRecorded(starts.back() + began.First,
+                                  static_cast<double>(wave.Samples.size()) /
+                                          wave.Format.SampleRate +
+                                      0.5);
     }
     starts.push_back(Recorder->SampleCount());
     const std::vector<std::int16_t> samples = Recorder->Stop();
@@ -106,19 +112,25 @@ void PrintTo(const TCutOffCase& cutOff, std::ostream* out) {
     *out << cutOff.Name;
 }
 
-class CanberraPlayerCutOff : public CanberraPlayerAtServer,
+class PulsePlayerCutOff : public PulsePlayerAtServer,
                              public ::testing::WithParamInterface<TCutOffCase> {};
 
 // The folder the tests give the player: a long tone, a short one and the key cue.
 constexpr TSoundCue LongTone = scApplause;
 constexpr TSoundCue ShortTone = scCongrats;
 
-TEST_P(CanberraPlayerCutOff, LatestRequestCutsOffTheCueStillSounding) {
+TEST_P(PulsePlayerCutOff, LatestRequestCutsOffTheCueStillSounding) {
     WriteTone(Scratch.CueFile(LongTone), 440, 4.0);
     WriteTone(Scratch.CueFile(ShortTone), 1760, 0.25);
     CopyBuiltCue(scType, Scratch.CueFile(scType));
 
-    TCanberraPlayer player(Scratch.CueFolder());
+    TPulsePlayer player(Scratch.CueFolder());
+    // A cue of the same format that has died away first: the stream has run dry when the long
+    // tone comes.
+    const std::size_t before = Recorder->SampleCount();
+    player.Play(ShortTone);
+    ASSERT_TRUE(WaitForSound(*Recorder, before).Heard) << "the short tone did not sound";
+    Wait(0.6);
     const std::size_t start = Recorder->SampleCount();
     player.Play(LongTone);
     const TSoundSpan started = WaitForSound(*Recorder, start);
@@ -145,16 +157,16 @@ TEST_P(CanberraPlayerCutOff, LatestRequestCutsOffTheCueStillSounding) {
         << "the last request was not heard to its end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, CanberraPlayerCutOff,
+INSTANTIATE_TEST_SUITE_P(Requests, PulsePlayerCutOff,
                          ::testing::Values(TCutOffCase{"OneNewRequest", 0},
                                            TCutOffCase{"BurstOfKeyCues", 200}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(CanberraPlayerAtServer, DestroyingThePlayerStopsItsCue) {
+TEST_F(PulsePlayerAtServer, DestroyingThePlayerStopsItsCue) {
     WriteTone(Scratch.CueFile(LongTone), 440, 4.0);
     const std::size_t start = Recorder->SampleCount();
     {
-        TCanberraPlayer player(Scratch.CueFolder());
+        TPulsePlayer player(Scratch.CueFolder());
         player.Play(LongTone);
         const TSoundSpan started = WaitForSound(*Recorder, start);
         ASSERT_TRUE(started.Heard) << "the long tone did not start";
@@ -172,7 +184,7 @@ struct TBadFileCase {
     std::size_t Size;
 };
 
-TEST_F(CanberraPlayerAtServer, UnplayableFilesAreSilentPrintNothingAndLeaveThePlayerWorking) {
+TEST_F(PulsePlayerAtServer, UnplayableFilesAreSilentPrintNothingAndLeaveThePlayerWorking) {
     // The first 44 bytes of a 1 s, 48000 Hz mono 16-bit file, then only 4 samples of data.
     static const char cutShort[] = "RIFF\x2c\x77\x01\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00"
                                    "\x80\xbb\x00\x00\x00\x77\x01\x00\x02\x00\x10\x00"
@@ -185,7 +197,7 @@ TEST_F(CanberraPlayerAtServer, UnplayableFilesAreSilentPrintNothingAndLeaveThePl
         {"data chunk cut short", cutShort, sizeof cutShort - 1},
     };
 
-    TCanberraPlayer player(Scratch.CueFolder());
+    TPulsePlayer player(Scratch.CueFolder());
     for (const TBadFileCase& badFile : cases) {
         SCOPED_TRACE(badFile.Name);
         const std::string path = Scratch.CueFile(scType);
@@ -201,11 +213,11 @@ TEST_F(CanberraPlayerAtServer, UnplayableFilesAreSilentPrintNothingAndLeaveThePl
         const std::vector<std::int16_t> samples = Recorder->SamplesSince(start);
         EXPECT_FALSE(FindSound(samples).Heard);
     }
-    TCanberraPlayer missingFolder(Scratch.CueFolder() + "no folder/");
+    TPulsePlayer missingFolder(Scratch.CueFolder() + "no folder/");
     std::filesystem::create_directory(Scratch.CueFile(scHand));
     struct TOtherCase {
         const char* Name;
-        TCanberraPlayer& Player;
+        TPulsePlayer& Player;
         TSoundCue Cue;
     };
     const TOtherCase others[] = {
@@ -292,7 +304,7 @@ std::size_t WaitForDescriptorsAtMost(std::size_t limit) {
 
 } // namespace
 
-TEST_F(CanberraPlayerAtServer, BrokenCuesLeaveNoDescriptorOpen) {
+TEST_F(PulsePlayerAtServer, BrokenCuesLeaveNoDescriptorOpen) {
     std::string randomBytes(4096, '\0');
     std::uint32_t state = 12345;
     for (char& byte : randomBytes) {
@@ -322,7 +334,7 @@ TEST_F(CanberraPlayerAtServer, BrokenCuesLeaveNoDescriptorOpen) {
     std::filesystem::create_symlink("/dev/zero", Scratch.CueFile(scRedLert));
     CopyBuiltCue(scApplause, Scratch.CueFile(scApplause));
 
-    TCanberraPlayer player(Scratch.CueFolder());
+    TPulsePlayer player(Scratch.CueFolder());
     // Connected and idle first: the descriptors the player keeps are counted in the baseline.
     std::size_t start = Recorder->SampleCount();
     player.Play(scType);
@@ -355,7 +367,7 @@ TEST_F(CanberraPlayerAtServer, BrokenCuesLeaveNoDescriptorOpen) {
     EXPECT_TRUE(WaitForSound(*Recorder, start).Heard) << "the band cue after the broken ones";
 }
 
-TEST_F(CanberraPlayerAtServer, AFifoIsNeverOpenedAndTheNextRequestSounds) {
+TEST_F(PulsePlayerAtServer, AFifoIsNeverOpenedAndTheNextRequestSounds) {
     const std::string fifo = Scratch.CueFile(scType);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     CopyBuiltCue(scHand, Scratch.CueFile(scHand));
@@ -369,7 +381,7 @@ TEST_F(CanberraPlayerAtServer, AFifoIsNeverOpenedAndTheNextRequestSounds) {
         return writer >= 0;
     };
 
-    TCanberraPlayer player(Scratch.CueFolder());
+    TPulsePlayer player(Scratch.CueFolder());
     bool opened = false;
     for (int key = 0; key < 10 && !opened; ++key) {
         const std::size_t start = Recorder->SampleCount();
@@ -425,25 +437,146 @@ private:
 
 } // namespace
 
-TEST_F(CanberraPlayerAtServer, AStoppedServerHoldsNeitherStopNorLaterRequests) {
+namespace {
+
+std::string CommandOutput(const char* command) {
+    std::string output;
+    if (FILE* pipe = popen(command, "r")) {
+        char buffer[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            output.append(buffer, got);
+        }
+        pclose(pipe);
+    }
+    return output;
+}
+
+// What the server lists of the player's stream: "" when it has none.
+std::string PlayerStream() {
+    const std::string listing = CommandOutput("pactl list sink-inputs 2>/dev/null");
+    std::size_t at = 0;
+    while ((at = listing.find("Sink Input #", at)) != std::string::npos) {
+        const std::size_t end = listing.find("Sink Input #", at + 1);
+        std::string block = listing.substr(at, end == std::string::npos ? end : end - at);
+        if (block.find("application.name = \"TECLANDIA\"") != std::string::npos) {
+            return block;
+        }
+        at = end;
+    }
+    return "";
+}
+
+// Context switches of the player's sound thread so far; -1 when there is no such thread.
+long SoundThreadSwitches() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name != TPulsePlayer::SoundThreadName) {
+            continue;
+        }
+        std::ifstream status(task.path() / "status");
+        long switches = 0;
+        for (std::string line; std::getline(status, line);) {
+            if (line.find("ctxt_switches:") != std::string::npos) {
+                switches += std::stol(line.substr(line.find(':') + 1));
+            }
+        }
+        return switches;
+    }
+    return -1;
+}
+
+} // namespace
+
+// The stream is one the desktop's sound settings list as the program's event sounds; after a
+// few seconds of silence it is corked, so that the device may sleep, and the sound thread sleeps
+// too until the next key, which is heard again.
+TEST_F(PulsePlayerAtServer, OneEventStreamCorkedAfterSilenceAndASleepingThread) {
+    TPulsePlayer player(BuiltCueFolder());
+    // Prepare opens the stream, corked, before the first key.
+    player.Prepare();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (PlayerStream().empty() && std::chrono::steady_clock::now() < deadline) {
+        Wait(0.05);
+    }
+    EXPECT_NE(PlayerStream().find("Corked: yes"), std::string::npos)
+        << "no corked stream after Prepare:\n" << PlayerStream();
+
+    player.Play(scType);
+    std::size_t start = Recorder->SampleCount();
+    ASSERT_TRUE(WaitForSound(*Recorder, start).Heard);
+    const std::string playing = PlayerStream();
+    ASSERT_NE(playing, "") << "the server lists no stream of the program";
+    EXPECT_NE(playing.find("media.role = \"event\""), std::string::npos) << playing;
+    EXPECT_NE(playing.find("application.id = \"" TECLANDIA_APP_ID "\""), std::string::npos) << playing;
+    EXPECT_NE(playing.find("application.icon_name = \"" TECLANDIA_APP_ID "\""), std::string::npos)
+        << playing;
+    EXPECT_NE(playing.find("Corked: no"), std::string::npos) << playing;
+
+    Wait(std::chrono::duration<double>(TPulsePlayer::IdleBeforeCork).count() + 1.0);
+    EXPECT_NE(PlayerStream().find("Corked: yes"), std::string::npos)
+        << "still running after the silence:\n" << PlayerStream();
+    const long before = SoundThreadSwitches();
+    ASSERT_GE(before, 0) << "no thread named " << TPulsePlayer::SoundThreadName;
+    Wait(2.0);
+    EXPECT_EQ(SoundThreadSwitches(), before) << "the sound thread woke while nothing was typed";
+
+    // One stream, the same one, for the next keys.
+    start = Recorder->SampleCount();
+    player.Play(scType);
+    EXPECT_TRUE(WaitForSound(*Recorder, start).Heard) << "no cue after the stream was corked";
+    EXPECT_EQ(PlayerStream().substr(0, 20), playing.substr(0, 20)) << "a new stream was opened";
+}
+
+// Nothing the sound thread asks of the server waits for its answer: a server that stops
+// answering holds neither Play nor Stop, and once it answers again the same player sounds.
+TEST_F(PulsePlayerAtServer, AStoppedServerHoldsNeitherPlayNorStopAndItsReturnBringsCuesBack) {
     const pid_t server = SoundServerProcess();
     ASSERT_GT(server, 0) << "no sound server process found through PULSE_SERVER";
-    std::size_t start = 0;
     {
         TStoppedProcess stopped(server);
-        TCanberraPlayer player(BuiltCueFolder());
+        TPulsePlayer player(BuiltCueFolder());
         player.Play(scType);
-        std::this_thread::sleep_for(std::chrono::milliseconds(700)); // stuck by now
-        player.Play(scType); // goes to a fresh worker
+        std::this_thread::sleep_for(std::chrono::milliseconds(700)); // connecting, unanswered
+        const auto playAt = std::chrono::steady_clock::now();
+        for (int i = 0; i < 1000; ++i) {
+            player.Play(static_cast<TSoundCue>(i % SoundCueCount));
+        }
+        const std::chrono::duration<double> played = std::chrono::steady_clock::now() - playAt;
+        EXPECT_LT(played.count(), 0.5) << "Play waited for the server";
         const auto stopAt = std::chrono::steady_clock::now();
-        EXPECT_FALSE(player.Stop(std::chrono::milliseconds(200)))
-            << "a worker came back from a server that does not answer";
+        EXPECT_TRUE(player.Stop(std::chrono::milliseconds(200)))
+            << "the sound thread was held by a server that does not answer";
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - stopAt;
-        EXPECT_LT(took.count(), 2.0) << "Stop waited past its limit";
+        EXPECT_LT(took.count(), 0.5) << "Stop waited past its limit";
         player.Play(scType); // stopped: plays nothing, starts nothing
     }
-    // The server answers again: a new player sounds, the stuck ones end on their own.
-    TCanberraPlayer player(BuiltCueFolder());
+
+    // A player connected before the server stops: keys meanwhile are silent, and the first
+    // request after it goes on again is heard.
+    TPulsePlayer player(BuiltCueFolder());
+    player.Play(scType);
+    std::size_t start = Recorder->SampleCount();
+    ASSERT_TRUE(WaitForSound(*Recorder, start).Heard) << "a cue before the server stopped";
+    {
+        TStoppedProcess stopped(server);
+        for (int i = 0; i < 200; ++i) {
+            player.Play(scType);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        player.Play(scApplause); // the latest request
+        Wait(0.1);
+        start = Recorder->SampleCount();
+    }
+    // The latest request is played as soon as the server takes requests again, without waiting
+    // for another: the long band cue, not a click.
+    const TSoundSpan latest = WaitForSound(*Recorder, start);
+    ASSERT_TRUE(latest.Heard) << "the request made while the server was stopped";
+    Recorder->WaitForRecorded(start + latest.First, 1.5);
+    const TSoundSpan whole = FindSound(Recorder->SamplesSince(start));
+    EXPECT_GT(Seconds(whole.Last - whole.First), 1.0) << "a click instead of the band cue";
+
     start = Recorder->SampleCount();
     player.Play(scHand);
     EXPECT_TRUE(WaitForSound(*Recorder, start).Heard) << "a cue after the server came back";
