@@ -128,7 +128,7 @@ def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
 
 
 def measure_play_return(bench_exe, cue, processes, calls, gap_ms, direct=False):
-    """Runs the PlaySound player's benchmark in `processes` fresh processes; returns the return
+    """Runs the sound player's benchmark in `processes` fresh processes; returns the return
     time of every request in ms, and those of each process's first ten."""
     every, first_ten = [], []
     for _ in range(processes):
@@ -295,12 +295,12 @@ def main():
             ("the same, each process's first ten requests, p50 / p99 / max, us",
              "%s / %s / %s" % (fmt(us(first_ten, 0.5)), fmt(us(first_ten, 0.99)),
                                fmt(max(first_ten) * 1000.0)), "-", "-", "p99 < 100"),
-            ("PlaySound called on the calling thread instead, p50 / p99 / max, us, for "
+            ("waveOut called on the calling thread instead, p50 / p99 / max, us, for "
              "reference", "%s / %s / %s" % (fmt(us(direct, 0.5)), fmt(us(direct, 0.99)),
                                             fmt(max(direct) * 1000.0)), "-", "-", "-"),
         ]
         details.append(("return ms, all requests", [round(v, 4) for v in every]))
-        details.append(("return ms, PlaySound on the caller", [round(v, 4) for v in direct]))
+        details.append(("return ms, waveOut on the caller", [round(v, 4) for v in direct]))
 
     if "sound" in only:
         log("key to sound: %d runs per program, %d keys each after the first second"
