@@ -1,7 +1,5 @@
 #include "WaveOutOutput.h"
 
-#include <mmsystem.h>
-
 namespace {
 
 // The waveOut calls, from winmm loaded on first use; all null when it cannot be loaded.

@@ -8,7 +8,11 @@
 
 #include <memory>
 
+// Declarations only: winmm is never linked (below).
+// clang-format off
 #include <windows.h>
+#include <mmsystem.h>
+// clang-format on
 
 class TCueOutput {
 public:
