@@ -129,6 +129,7 @@ struct TPlaySoundPlayer::TWorker {
 TPlaySoundPlayer::TPlaySoundPlayer(std::string_view folder, std::shared_ptr<TCueOutput> output)
     : Worker(std::make_shared<TWorker>(
           folder, output ? std::move(output) : std::make_shared<TWaveOutOutput>())) {}
+
 bool TPlaySoundPlayer::Start() noexcept {
     if (Started) {
         return true;
