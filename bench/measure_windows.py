@@ -173,8 +173,11 @@ def measure_key_to_sound(xconn, programs, runs, keys, spacing, threshold, log_di
     finally:
         samples = recorder.stop()
     results = {}
-    # Wine takes 20-90 ms to a sound: a longer lead would take the previous key's sound.
-    lead = 0.01
+    # An onset needs 10 ms of quiet before it inside the window, and against the monitor's read
+    # times a sound a few ms after its key (waveOut kept open) can seem to start just before it:
+    # with a 10 ms lead such keys counted as never heard. The previous key's sound, a spacing
+    # earlier, is over by then, or still sounding and so never taken for an onset.
+    lead = 0.03
     for label, per_run in sent.items():
         first_ms, later_ms, lost = [], [], 0
         for first, later in per_run:
