@@ -471,11 +471,13 @@ def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
     return results
 
 
-def measure_key_to_sound(xconn, program, wav_path, count, spacing, threshold, log_dir):
-    """Keys into the program and writes to a plain stream in turn, `spacing` apart, all in one
-    recording of the sink's monitor, so that both see the same sink at the same moments."""
+def latencies_in_one_recording(xconn, program, wav_path, threshold, log_dir, lead, window,
+                               send):
+    """Starts the program and a plain stream of the same file inside one recording of the
+    sink's monitor, so that both see the same sink at the same moments, and has
+    send(codes, stream) press keys and write to the stream; it returns the times of both. Gives
+    the delays to each sound (`onset_latency`) and how many were silent."""
     recorder = MonitorRecorder()
-    program_sent, baseline_sent = [], []
     try:
         recorder.wait_for_data()
         running = Running(xconn, program, log_dir)
@@ -483,15 +485,8 @@ def measure_key_to_sound(xconn, program, wav_path, count, spacing, threshold, lo
             running.focus()
             stream = PlainStream(wav_path)
             try:
-                time.sleep(1.0)
                 codes = [xconn.keycode("a"), xconn.keycode("BackSpace")]
-                for index in range(count):
-                    sent = xconn.key_tap(codes[index % 2])
-                    program_sent.append(sent)
-                    time.sleep(max(0.0, sent + spacing - time.monotonic()))
-                    sent = stream.play()
-                    baseline_sent.append(sent)
-                    time.sleep(max(0.0, sent + spacing - time.monotonic()))
+                program_sent, baseline_sent = send(codes, stream)
                 time.sleep(0.5)
             finally:
                 stream.close()
@@ -499,8 +494,6 @@ def measure_key_to_sound(xconn, program, wav_path, count, spacing, threshold, lo
             running.stop()
     finally:
         samples = recorder.stop()
-    # The cue lasts 50 ms: from 50 ms before a request the previous one has died away.
-    lead, window = min(0.05, spacing / 3), spacing * 0.6
     results = {}
     for name, sent_times in (("program", program_sent), ("baseline", baseline_sent)):
         latencies = [onset_latency(samples, recorder.sample0_near(sent), sent, lead, window,
@@ -510,41 +503,40 @@ def measure_key_to_sound(xconn, program, wav_path, count, spacing, threshold, lo
     return results
 
 
+def measure_key_to_sound(xconn, program, wav_path, count, spacing, threshold, log_dir):
+    """Keys into the program and writes to a plain stream in turn, `spacing` apart."""
+    def send(codes, stream):
+        program_sent, baseline_sent = [], []
+        time.sleep(1.0)
+        for index in range(count):
+            sent = xconn.key_tap(codes[index % 2])
+            program_sent.append(sent)
+            time.sleep(max(0.0, sent + spacing - time.monotonic()))
+            sent = stream.play()
+            baseline_sent.append(sent)
+            time.sleep(max(0.0, sent + spacing - time.monotonic()))
+        return program_sent, baseline_sent
+    # The cue lasts 50 ms: from 50 ms before a request the previous one has died away.
+    return latencies_in_one_recording(xconn, program, wav_path, threshold, log_dir,
+                                      min(0.05, spacing / 3), spacing * 0.6, send)
+
+
 def measure_after_silence(xconn, program, wav_path, pauses, silence, threshold, log_dir):
     """The first key after `silence` seconds without a sound, `pauses` times, each followed by a
-    write to the plain stream kept open (silent as long), all in one recording of the monitor."""
-    recorder = MonitorRecorder()
-    program_sent, baseline_sent = [], []
-    try:
-        recorder.wait_for_data()
-        running = Running(xconn, program, log_dir)
-        try:
-            running.focus()
-            stream = PlainStream(wav_path)
-            try:
-                codes = [xconn.keycode("a"), xconn.keycode("BackSpace")]
-                xconn.key_tap(codes[1])  # the program's sound is in use from here on
-                for index in range(pauses):
-                    time.sleep(silence)
-                    sent = xconn.key_tap(codes[index % 2])
-                    program_sent.append(sent)
-                    time.sleep(max(0.0, sent + 0.2 - time.monotonic()))
-                    baseline_sent.append(stream.play())
-                    log("  pause %d/%d done" % (index + 1, pauses))
-                time.sleep(0.5)
-            finally:
-                stream.close()
-        finally:
-            running.stop()
-    finally:
-        samples = recorder.stop()
-    results = {}
-    for name, sent_times in (("program", program_sent), ("baseline", baseline_sent)):
-        latencies = [onset_latency(samples, recorder.sample0_near(sent), sent, 0.05, 0.15,
-                                   threshold) for sent in sent_times]
-        results[name + "_ms"] = [value for value in latencies if value is not None]
-        results[name + "_missed"] = sum(1 for value in latencies if value is None)
-    return results
+    write to the plain stream kept open (silent as long)."""
+    def send(codes, stream):
+        program_sent, baseline_sent = [], []
+        xconn.key_tap(codes[1])  # the program's sound is in use from here on
+        for index in range(pauses):
+            time.sleep(silence)
+            sent = xconn.key_tap(codes[index % 2])
+            program_sent.append(sent)
+            time.sleep(max(0.0, sent + 0.2 - time.monotonic()))
+            baseline_sent.append(stream.play())
+            log("  pause %d/%d done" % (index + 1, pauses))
+        return program_sent, baseline_sent
+    return latencies_in_one_recording(xconn, program, wav_path, threshold, log_dir, 0.05, 0.15,
+                                      send)
 
 
 def context_switches(pid):
