@@ -128,7 +128,7 @@ def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
 
 
 def measure_play_return(bench_exe, cue, processes, calls, gap_ms, direct=False):
-    """Runs the sound player's benchmark in `processes` fresh processes; returns the return
+    """Runs the PlaySound player's benchmark in `processes` fresh processes; returns the return
     time of every request in ms, and those of each process's first ten."""
     every, first_ten = [], []
     for _ in range(processes):
@@ -173,11 +173,8 @@ def measure_key_to_sound(xconn, programs, runs, keys, spacing, threshold, log_di
     finally:
         samples = recorder.stop()
     results = {}
-    # An onset needs 10 ms of quiet before it inside the window, and against the monitor's read
-    # times a sound a few ms after its key (waveOut kept open) can seem to start just before it:
-    # with a 10 ms lead such keys counted as never heard. The previous key's sound, a spacing
-    # earlier, is over by then, or still sounding and so never taken for an onset.
-    lead = 0.03
+    # Wine takes 20-90 ms to a sound: a longer lead would take the previous key's sound.
+    lead = 0.01
     for label, per_run in sent.items():
         first_ms, later_ms, lost = [], [], 0
         for first, later in per_run:
@@ -298,12 +295,12 @@ def main():
             ("the same, each process's first ten requests, p50 / p99 / max, us",
              "%s / %s / %s" % (fmt(us(first_ten, 0.5)), fmt(us(first_ten, 0.99)),
                                fmt(max(first_ten) * 1000.0)), "-", "-", "p99 < 100"),
-            ("waveOut called on the calling thread instead, p50 / p99 / max, us, for "
+            ("PlaySound called on the calling thread instead, p50 / p99 / max, us, for "
              "reference", "%s / %s / %s" % (fmt(us(direct, 0.5)), fmt(us(direct, 0.99)),
                                             fmt(max(direct) * 1000.0)), "-", "-", "-"),
         ]
         details.append(("return ms, all requests", [round(v, 4) for v in every]))
-        details.append(("return ms, waveOut on the caller", [round(v, 4) for v in direct]))
+        details.append(("return ms, PlaySound on the caller", [round(v, 4) for v in direct]))
 
     if "sound" in only:
         log("key to sound: %d runs per program, %d keys each after the first second"

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include <windows.h>
+#include <mmsystem.h>
 
 namespace {
 
-// How long shutting down waits for a worker that is inside a device call before leaving it
-// behind.
+// How long shutting down waits for a worker that is inside PlaySound before leaving it behind.
 constexpr DWORD StopWaitMs = 250;
 
 // Windows' own slim lock, held for a scope. It and CONDITION_VARIABLE stay in the process (under
@@ -51,6 +51,36 @@ std::optional<std::wstring> PlaySoundPath(std::string_view path) {
 
 namespace {
 
+using TPlaySoundW = BOOL(WINAPI*)(LPCWSTR, HMODULE, DWORD);
+
+// winmm is loaded by the first request, on the worker, not linked: loading it and the audio
+// compression manager it starts costs every start-up (and some 360 KiB) under Wine, whether or
+// not a key is ever typed. Only from the system folder, never a winmm.dll beside the program.
+TPlaySoundW LoadPlaySound() {
+    static const TPlaySoundW play = [] {
+        HMODULE winmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return winmm ? reinterpret_cast<TPlaySoundW>(
+                           reinterpret_cast<void (*)()>(GetProcAddress(winmm, "PlaySoundW")))
+                     : nullptr;
+    }();
+    return play;
+}
+
+} // namespace
+
+void PlayWaveImageAsync(std::span<const unsigned char> image) {
+    if (const TPlaySoundW play = LoadPlaySound()) {
+        if (image.empty()) {
+            play(nullptr, nullptr, 0);
+        } else {
+            play(reinterpret_cast<LPCWSTR>(image.data()), nullptr,
+                 SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
+        }
+    }
+}
+
+namespace {
+
 // Each cue's file in the folder; an empty path for a cue that plays nothing.
 std::array<std::filesystem::path, SoundCueCount> CueFilePaths(std::string_view folder) {
     std::array<std::filesystem::path, SoundCueCount> files;
@@ -64,12 +94,12 @@ std::array<std::filesystem::path, SoundCueCount> CueFilePaths(std::string_view f
 } // namespace
 
 struct TPlaySoundPlayer::TWorker {
-    TWorker(std::string_view folder, std::shared_ptr<TCueOutput> output)
-        : Output(std::move(output)), Cues(CueFilePaths(folder)) {}
+    TWorker(std::string_view folder, TPlayFunction play)
+        : PlayImage(play), Cues(CueFilePaths(folder)) {}
 
-    const std::shared_ptr<TCueOutput> Output;   // used by the worker only
+    const TPlayFunction PlayImage;
     TCueStore Cues;                             // used by the worker only
-    std::shared_ptr<const TDecodedCue> Playing; // the cue the output may still be reading
+    std::shared_ptr<const TDecodedCue> Playing; // the image PlaySound may still be reading
     SRWLOCK Lock = SRWLOCK_INIT;
     CONDITION_VARIABLE Wake = CONDITION_VARIABLE_INIT;
     CONDITION_VARIABLE Finished = CONDITION_VARIABLE_INIT;
@@ -81,54 +111,49 @@ struct TPlaySoundPlayer::TWorker {
     void Run() {
         for (;;) {
             TSoundCue cue{};
-            bool idle = false;
             {
                 TLockHeld held(Lock);
-                while (!Pending && !Stopping && !idle) {
-                    idle = !SleepConditionVariableSRW(&Wake, &Lock, Output->IdleWaitMs(), 0) &&
-                           GetLastError() == ERROR_TIMEOUT;
+                while (!Pending && !Stopping) {
+                    SleepConditionVariableSRW(&Wake, &Lock, INFINITE, 0);
                 }
                 if (Stopping) {
                     break;
                 }
-                if (Pending) {
-                    cue = Cue;
-                    Pending = false;
-                    idle = false;
-                }
-            }
-            if (idle) {
-                Output->Idle();
-                continue;
+                cue = Cue;
+                Pending = false;
             }
             // Play's wake-up may have given this thread the window thread's core: hand it back
-            // before the long call, or Play would return only once the device lets go of it.
+            // before the long call, or Play would return only once PlaySound lets go of it.
             SwitchToThread();
-            PlayCue(cue);
+            PlayCueImage(cue);
         }
-        Output->Close();
-        Playing.reset(); // only once the device has let go of it
+        if (Playing != nullptr) {
+            PlayImage({}); // its memory goes with the worker
+            Playing.reset();
+        }
         TLockHeld held(Lock);
         Done = true;
         WakeAllConditionVariable(&Finished);
     }
 
-    void PlayCue(TSoundCue cue) {
+    void PlayCueImage(TSoundCue cue) {
         std::shared_ptr<const TDecodedCue> next = Cues.Get(cue);
         if (next == nullptr) {
-            Output->Stop(); // silence, cutting off the cue still sounding as any request does
+            PlayImage({}); // silence, cutting off the cue still sounding as any request does
         } else {
-            Output->Play(next);
+            // The store let go of the image still playing when its file changed: stop it before
+            // its memory is freed below.
+            if (Playing != nullptr && Playing != next && Playing.use_count() == 1) {
+                PlayImage({});
+            }
+            PlayImage(next->WaveImage());
         }
-        // The cue played before is freed here if the store let go of it (its file changed):
-        // the output has let go of it by now.
         Playing = std::move(next);
     }
 };
 
-TPlaySoundPlayer::TPlaySoundPlayer(std::string_view folder, std::shared_ptr<TCueOutput> output)
-    : Worker(std::make_shared<TWorker>(
-          folder, output ? std::move(output) : std::make_shared<TWaveOutOutput>())) {}
+TPlaySoundPlayer::TPlaySoundPlayer(std::string_view folder, TPlayFunction play)
+    : Worker(std::make_shared<TWorker>(folder, play)) {}
 
 bool TPlaySoundPlayer::Start() noexcept {
     if (Started) {

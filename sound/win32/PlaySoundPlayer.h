@@ -1,41 +1,47 @@
 #pragma once
 
-// The program's sound player on Windows: each cue's file as the cue reader decoded it, played
-// from memory on one waveOut device (TWaveOutOutput) that a worker thread keeps open while cues
-// come.
+// The program's sound player on Windows: PlaySound with each cue's file as the cue reader
+// decoded it, played from memory, asynchronously.
 
 #include "SoundCues.h"
-#include "WaveOutOutput.h"
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
-// Opening the device can block the caller (the first open of a process takes 0.3-0.9 s under
-// Wine), and so can any waveOut call while the device is busy. So Play only drops the cue into a
-// one-slot mailbox and wakes a worker thread that drives the device; requests that arrive while
-// it is busy replace each other, so the latest wins. Each request cuts off the cue still
-// sounding.
+// The call the player makes: PlaySoundW(image, nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT),
+// or PlaySoundW(nullptr, nullptr, 0) for an empty image, which stops the sound still playing and
+// returns once it has let go of its memory. The first call loads winmm from the system folder;
+// without it, nothing plays.
+void PlayWaveImageAsync(std::span<const unsigned char> image);
+
+// PlaySound itself can block the caller: the first call of a process opens the sound device
+// (0.3-0.9 s under Wine) and a second call waits for that. So Play only drops the cue into a
+// one-slot mailbox and wakes a worker thread that makes the call; requests that arrive while it
+// is busy replace each other, so the latest wins. PlaySound cuts off the cue still sounding.
 //
-// The device never sees a file: a file whose header claims more than it holds would have it
-// read past its buffer. The worker hands it only the samples of a cue the reader accepted, kept
-// in memory until its file changes (TCueStore); a missing or broken file stops the cue still
-// sounding and plays nothing. A cue's memory is freed only after the device has let go of it.
-// Shutting down never waits for the device: a worker still inside a device call is left behind,
-// and ends with the process.
+// PlaySound never sees a file: a file whose header claims more than it holds makes PlaySound
+// read past its buffer and the process vanish. The worker hands it only the image of a cue the
+// reader accepted, kept in memory until its file changes (TCueStore); a missing or broken file
+// stops the cue still sounding and plays nothing. An image is freed only after PlaySound has been
+// told to stop playing it. Shutting down never waits for the device: a worker still inside
+// PlaySound is left behind, and ends with the process.
 //
 // The worker starts on Start, not with the player: making a thread costs milliseconds of the
 // start-up under Wine, so the program starts it once its window is on screen. A request made
-// before that waits in the mailbox and is played as soon as the worker runs. The device is
-// opened by the first request, not by Start: an open device costs memory all the time.
+// before that waits in the mailbox and is played as soon as the worker runs.
 class TPlaySoundPlayer final : public TSoundPlayer {
 public:
-    // Plays the cue files of folder, given with its trailing separator, on output: the sound
-    // folder and a TWaveOutOutput, unless a test hands in files or a stand-in of its own. The
-    // output is used by the worker thread only.
+    // What the worker calls with each request's image, or an empty one to stop; PlaySound unless
+    // a test puts in another.
+    using TPlayFunction = void (*)(std::span<const unsigned char> image);
+
+    // Plays the cue files of folder, given with its trailing separator: the sound folder, unless
+    // a test hands in files or a stand-in for PlaySound of its own.
     explicit TPlaySoundPlayer(std::string_view folder = SoundFolder(),
-                              std::shared_ptr<TCueOutput> output = nullptr);
+                              TPlayFunction play = PlayWaveImageAsync);
     ~TPlaySoundPlayer();
 
     TPlaySoundPlayer(const TPlaySoundPlayer&) = delete;

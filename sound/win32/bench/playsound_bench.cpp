@@ -1,10 +1,9 @@
-// The Windows sound player under Wine: how long Play keeps the caller, first requests included,
-// and the wall-clock moment of each request, for sound/win32/bench/playsound_latency.py to match
+// The PlaySound player under Wine: how long Play keeps the caller, first requests included, and
+// the wall-clock moment of each request, for sound/win32/bench/playsound_latency.py to match
 // against what reaches the sound server's sink. Each request prints "call N UNIX-TIME RETURN-MS"
-// (bench/measure_windows.py reads the return times). With --direct it plays the cue on a waveOut
-// device (TWaveOutOutput) on the caller's thread instead, with the cue decoded once, as a program
-// without the worker would. CUE.wav is one of the cue files (the installed key cue, say); the
-// player plays that cue from the folder that holds it.
+// (bench/measure_windows.py reads the return times). With --direct it calls PlaySound on the
+// caller's thread instead, with the cue decoded once, as a program without the worker would. CUE.wav is one of the cue files
+// (the installed key cue, say); the player plays that cue from the folder that holds it.
 //
 //   teclandia_playsound_bench.exe CUE.wav [COUNT [GAP_MS]] [--direct]
 
@@ -76,17 +75,13 @@ int main(int argc, char** argv) {
     const std::string& path = args[0];
     const int count = args.size() > 1 ? std::stoi(args[1]) : 100;
     const int gapMs = args.size() > 2 ? std::stoi(args[2]) : 150;
-    std::shared_ptr<const TDecodedCue> decoded;
-    if (std::optional<TDecodedCue> read =
-            ReadCueFile(std::filesystem::path(PlaySoundPath(path).value_or(L"")))) {
-        decoded = std::make_shared<const TDecodedCue>(std::move(*read));
-    }
+    const std::optional<TDecodedCue> decoded =
+        ReadCueFile(std::filesystem::path(PlaySoundPath(path).value_or(L"")));
     if (direct && !decoded) {
         std::fprintf(stderr, "%s: not a cue file the player would play\n", path.c_str());
         return 2;
     }
 
-    TWaveOutOutput output;
     TPlaySoundPlayer player(path.substr(0, path.size() - CueFileName(*cue).size()));
     player.Start();
     std::vector<double> returnMs;
@@ -94,7 +89,7 @@ int main(int argc, char** argv) {
         const double wall = UnixTime();
         const double start = Now();
         if (direct) {
-            output.Play(decoded);
+            PlayWaveImageAsync(decoded->WaveImage());
         } else {
             player.Play(*cue);
         }
@@ -106,7 +101,7 @@ int main(int argc, char** argv) {
     const std::vector<double> firstTen(returnMs.begin(), returnMs.begin() + std::min(count, 10));
     std::printf("return %s: %d calls, p50 %.4f ms, p99 %.4f ms, max %.4f ms, first call %.4f ms, "
                 "max of the first ten %.4f ms\n",
-                direct ? "waveOut on the caller's thread" : "Play (worker thread)", count,
+                direct ? "PlaySound on the caller's thread" : "Play (worker thread)", count,
                 Percentile(returnMs, 0.50), Percentile(returnMs, 0.99),
                 *std::max_element(returnMs.begin(), returnMs.end()), returnMs.front(),
                 *std::max_element(firstTen.begin(), firstTen.end()));

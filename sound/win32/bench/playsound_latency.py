@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Call-to-sink latency of the Windows sound player (waveOut kept open) under Wine.
+"""Call-to-sink latency of the PlaySound player under Wine.
 
 Records the default sink's monitor with parec while teclandia_playsound_bench.exe requests the
 key cue every GAP ms, then matches each request's wall-clock time with the first loud sample

@@ -1,14 +1,13 @@
-// The Windows player: its thread hand-over with a stand-in output that can be held inside a call
-// (as the worker is while the device opens), what it hands the output for good, broken and
-// changed files and when it frees them, the idle time, and the real waveOut device under Wine
-// with files that are missing, broken or fine.
+// The PlaySound player: its thread hand-over with a stand-in for PlaySound that can be held
+// inside the call (as the first PlaySound of a process is while it opens the device), what it
+// hands PlaySound for good, broken and changed files, and the real PlaySound under Wine with
+// files that are missing, broken or fine.
 
 #include "CueFile.h"
 #include "PlaySoundPlayer.h"
 #include "TestSounds.h"
 #include "WaveFile.h"
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -26,46 +25,21 @@ using namespace std::chrono_literals;
 // Generous: only a hang or a lost request ever reaches it.
 constexpr auto Deadline = 10s;
 
-using TEvents = std::vector<std::string>;
+using TImage = std::vector<unsigned char>;
 
-// Stands in for the device: records each call as "play N" (N sample bytes), "stop", "close" or
-// "idle", and, at the start of each call, "freed N" for each cue it was given that has been freed
-// since; while held, it keeps the worker inside Play. Like the device it is "open" from a Play
-// until Close or Idle, and asks for Idle after IdleWait while open.
-class TStandIn final : public TCueOutput {
-public:
-    explicit TStandIn(DWORD idleWait = INFINITE) : IdleWait(idleWait) {}
+// Stands in for PlaySound: records each image (empty: a stop) and, while held, keeps the caller
+// inside it.
+struct TStandIn {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::vector<TImage> Calls;
+    bool Held = false;
 
-    void Play(const std::shared_ptr<const TDecodedCue>& cue) noexcept override {
-        std::unique_lock lock(Lock);
-        Record(lock, "play " + std::to_string(cue->Samples().size()));
-        if (std::none_of(Given.begin(), Given.end(),
-                         [&](const TGiven& given) { return given.Address == cue.get(); })) {
-            Given.push_back({cue, cue.get(), cue->Samples().size(), false});
-        }
-        PlayedSamples.emplace_back(cue->Samples().begin(), cue->Samples().end());
-        Open = true;
-        Changed.wait(lock, [this] { return !Held; });
-    }
-    void Stop() noexcept override {
-        std::unique_lock lock(Lock);
-        Record(lock, "stop");
-    }
-    void Close() noexcept override {
-        std::unique_lock lock(Lock);
-        Record(lock, "close");
-        Open = false;
-    }
-    DWORD IdleWaitMs() noexcept override {
+    void Reset() {
         std::lock_guard lock(Lock);
-        return Open ? IdleWait : INFINITE;
+        Calls.clear();
+        Held = false;
     }
-    void Idle() noexcept override {
-        std::unique_lock lock(Lock);
-        Record(lock, "idle");
-        Open = false;
-    }
-
     void Hold() {
         std::lock_guard lock(Lock);
         Held = true;
@@ -75,62 +49,41 @@ public:
         Held = false;
         Changed.notify_all();
     }
-    // Waits until count events other than frees were recorded.
     bool WaitForCalls(std::size_t count) {
         std::unique_lock lock(Lock);
-        return Changed.wait_for(lock, Deadline, [&] { return Calls >= count; });
+        return Changed.wait_for(lock, Deadline, [&] { return Calls.size() >= count; });
     }
-    bool WaitForEvent(const std::string& event) {
-        std::unique_lock lock(Lock);
-        return Changed.wait_for(lock, Deadline,
-                                [&] { return std::find(Log.begin(), Log.end(), event) != Log.end(); });
-    }
-    TEvents Events() {
+    // The size of each image handed over, 0 for a stop.
+    std::vector<std::size_t> Sizes() {
         std::lock_guard lock(Lock);
-        return Log;
-    }
-    // The events without the frees.
-    TEvents CallEvents() {
-        TEvents events = Events();
-        std::erase_if(events, [](const std::string& e) { return e.starts_with("freed"); });
-        return events;
-    }
-    std::vector<std::string> Played() {
-        std::lock_guard lock(Lock);
-        return PlayedSamples;
-    }
-
-private:
-    void Record(std::unique_lock<std::mutex>&, const std::string& call) {
-        for (TGiven& given : Given) {
-            if (!given.Freed && given.Cue.expired()) {
-                given.Freed = true;
-                given.Address = nullptr;
-                Log.push_back("freed " + std::to_string(given.Bytes));
-            }
+        std::vector<std::size_t> sizes;
+        for (const TImage& image : Calls) {
+            sizes.push_back(image.size());
         }
-        Log.push_back(call);
-        ++Calls;
-        Changed.notify_all();
+        return sizes;
     }
-
-    struct TGiven {
-        std::weak_ptr<const TDecodedCue> Cue;
-        const TDecodedCue* Address; // while not freed
-        std::size_t Bytes;
-        bool Freed;
-    };
-
-    const DWORD IdleWait;
-    std::mutex Lock;
-    std::condition_variable Changed;
-    std::vector<TGiven> Given;
-    std::vector<std::string> PlayedSamples;
-    TEvents Log;
-    std::size_t Calls = 0;
-    bool Held = false;
-    bool Open = false;
+    // The same without the stops.
+    std::vector<std::size_t> PlayedSizes() {
+        std::vector<std::size_t> sizes = Sizes();
+        std::erase(sizes, std::size_t{0});
+        return sizes;
+    }
+    std::vector<TImage> Snapshot() {
+        std::lock_guard lock(Lock);
+        return Calls;
+    }
 };
+
+TStandIn StandIn;
+
+void PlayThroughStandIn(std::span<const unsigned char> image) {
+    std::unique_lock lock(StandIn.Lock);
+    StandIn.Calls.emplace_back(image.begin(), image.end());
+    StandIn.Changed.notify_all();
+    StandIn.Changed.wait(lock, [] { return !StandIn.Held; });
+}
+
+constexpr std::size_t WaveHeaderBytes = 44;
 
 // A 16-bit mono file whose header claims about 4 GB of data, followed by only 1,000 bytes.
 std::string Claims4GB() {
@@ -151,13 +104,13 @@ protected:
             WriteCue(static_cast<TSoundCue>(i), SampleCount(static_cast<TSoundCue>(i)));
         }
     }
+    void SetUp() override { StandIn.Reset(); }
     // A test that failed while holding must not leave a worker inside the stand-in.
-    void TearDown() override { StandIn->Release(); }
+    void TearDown() override { StandIn.Release(); }
 
     static std::size_t SampleCount(TSoundCue cue) { return 100 * (static_cast<std::size_t>(cue) + 1); }
-    // The stand-in's events for a cue as the folder holds it at first.
-    static std::string Played(TSoundCue cue) { return "play " + std::to_string(2 * SampleCount(cue)); }
-    static std::string Freed(TSoundCue cue) { return "freed " + std::to_string(2 * SampleCount(cue)); }
+    // The size of the image of a cue as the folder holds it at first.
+    static std::size_t ImageSize(TSoundCue cue) { return WaveHeaderBytes + 2 * SampleCount(cue); }
 
     std::filesystem::path File(TSoundCue cue) const { return Folder / CueFileName(cue); }
     // By its path, not a narrow string: that would lose the accents to the ANSI code page.
@@ -174,37 +127,25 @@ protected:
 
     TScratchFolder Scratch;
     const std::filesystem::path Folder;
-    std::shared_ptr<TStandIn> StandIn = std::make_shared<TStandIn>();
 };
 
 } // namespace
 
 // winmm, and the audio compression manager it starts, cost every start-up under Wine: the player
-// loads it with the first request, and a program that never plays never loads it. (First in this
-// program: the tests with the device below load it.)
+// loads it with the first request, and a program that never plays never loads it.
 TEST(PlaySoundPlayerLoading, WinmmIsLoadedByTheFirstRequestOnly) {
     ASSERT_EQ(GetModuleHandleW(L"winmm.dll"), nullptr)
         << "winmm was loaded when the program started: linked instead of loaded on demand";
-    TScratchFolder folder;
-    CopyBuiltCue(scType, folder.CueFile(scType));
-    TPlaySoundPlayer player(folder.CueFolder());
-    ASSERT_TRUE(player.Start());
-    Wait(0.1);
-    EXPECT_EQ(GetModuleHandleW(L"winmm.dll"), nullptr) << "winmm was loaded before a request";
-    player.Play(scType);
-    const ULONGLONG deadline = GetTickCount64() + 10'000;
-    while (GetModuleHandleW(L"winmm.dll") == nullptr && GetTickCount64() < deadline) {
-        Sleep(10);
-    }
+    PlayWaveImageAsync({});
     EXPECT_NE(GetModuleHandleW(L"winmm.dll"), nullptr) << "a request did not load winmm";
 }
 
-TEST_F(PlaySoundPlayerTest, PlayReturnsWhileTheWorkerIsInsideTheDevice) {
-    TPlaySoundPlayer player(Utf8Folder(), StandIn);
+TEST_F(PlaySoundPlayerTest, PlayReturnsWhileTheWorkerIsInsidePlaySound) {
+    TPlaySoundPlayer player(Utf8Folder(), PlayThroughStandIn);
     ASSERT_TRUE(player.Start());
-    StandIn->Hold();
+    StandIn.Hold();
     player.Play(scType);
-    ASSERT_TRUE(StandIn->WaitForCalls(1));
+    ASSERT_TRUE(StandIn.WaitForCalls(1));
 
     // Played from another thread, so that a Play that waits for the worker fails instead of hanging.
     auto requests = std::async(std::launch::async, [&player] {
@@ -213,51 +154,52 @@ TEST_F(PlaySoundPlayerTest, PlayReturnsWhileTheWorkerIsInsideTheDevice) {
         }
     });
     EXPECT_EQ(requests.wait_for(Deadline), std::future_status::ready)
-        << "Play waited for the device";
-    StandIn->Release();
+        << "Play waited for PlaySound";
+    StandIn.Release();
     requests.wait();
 }
 
 TEST_F(PlaySoundPlayerTest, TheLatestRequestWinsAndItsFileIsFoundInAnAccentedFolder) {
     {
-        TPlaySoundPlayer player(Utf8Folder(), StandIn);
+        TPlaySoundPlayer player(Utf8Folder(), PlayThroughStandIn);
         ASSERT_TRUE(player.Start());
-        StandIn->Hold();
+        StandIn.Hold();
         player.Play(scType);
-        ASSERT_TRUE(StandIn->WaitForCalls(1));
+        ASSERT_TRUE(StandIn.WaitForCalls(1));
         player.Play(scHand);
         player.Play(scRedLert);
         player.Play(scApplause);
-        StandIn->Release();
-        ASSERT_TRUE(StandIn->WaitForCalls(2));
+        StandIn.Release();
+        ASSERT_TRUE(StandIn.WaitForCalls(2));
         // Leaving the scope waits for the idle worker, so a stray third cue would be seen.
     }
-    EXPECT_EQ(StandIn->CallEvents(), (TEvents{Played(scType), Played(scApplause), "close"}));
+    EXPECT_EQ(StandIn.PlayedSizes(),
+              (std::vector<std::size_t>{ImageSize(scType), ImageSize(scApplause)}));
 }
 
-TEST_F(PlaySoundPlayerTest, ShuttingDownLeavesAWorkerThatIsStuckInTheDevice) {
-    auto player = std::make_unique<TPlaySoundPlayer>(Utf8Folder(), StandIn);
+TEST_F(PlaySoundPlayerTest, ShuttingDownLeavesAWorkerThatIsStuckInPlaySound) {
+    auto player = std::make_unique<TPlaySoundPlayer>(Utf8Folder(), PlayThroughStandIn);
     ASSERT_TRUE(player->Start());
-    StandIn->Hold();
+    StandIn.Hold();
     player->Play(scType);
-    ASSERT_TRUE(StandIn->WaitForCalls(1));
+    ASSERT_TRUE(StandIn.WaitForCalls(1));
     player->Play(scHand);
 
     auto shutdown = std::async(std::launch::async, [&player] { player.reset(); });
     EXPECT_EQ(shutdown.wait_for(Deadline), std::future_status::ready)
-        << "shutting down waited for the device";
-    StandIn->Release();
+        << "shutting down waited for PlaySound";
+    StandIn.Release();
     shutdown.wait();
-    // The worker left behind closes the device before its cue's memory goes, and plays no more:
-    // the request pending at shutdown is dropped.
-    ASSERT_TRUE(StandIn->WaitForCalls(2));
+    // The worker left behind stops its cue before its memory goes, and plays no more: the
+    // request pending at shutdown is dropped.
+    ASSERT_TRUE(StandIn.WaitForCalls(2));
     Wait(0.1);
-    EXPECT_EQ(StandIn->CallEvents(), (TEvents{Played(scType), "close"}));
+    EXPECT_EQ(StandIn.Sizes(), (std::vector<std::size_t>{ImageSize(scType), 0}));
 }
 
-// The device gets only the samples of a file the reader accepted: a broken file becomes a stop,
-// which cuts off the cue still sounding as any request does.
-TEST_F(PlaySoundPlayerTest, OnlyAcceptedCuesArePlayedAndBrokenOnesStopTheLast) {
+// PlaySound gets only the canonical image of a file the reader accepted: a broken file becomes a
+// stop, which cuts off the cue still sounding as any request does.
+TEST_F(PlaySoundPlayerTest, OnlyAcceptedCuesReachPlaySoundAndBrokenOnesStopTheLast) {
     WriteFile(File(scHand), Claims4GB());
     std::filesystem::remove(File(scRedLert));
     // A good file with a chunk before its format.
@@ -268,83 +210,66 @@ TEST_F(PlaySoundPlayerTest, OnlyAcceptedCuesArePlayedAndBrokenOnesStopTheLast) {
     WriteFile(File(scAlert), withList);
 
     {
-        TPlaySoundPlayer player(Utf8Folder(), StandIn);
+        TPlaySoundPlayer player(Utf8Folder(), PlayThroughStandIn);
         ASSERT_TRUE(player.Start());
         const TSoundCue requests[] = {scType, scHand, scAlert, scRedLert};
         for (std::size_t i = 0; i < std::size(requests); ++i) {
             player.Play(requests[i]);
-            ASSERT_TRUE(StandIn->WaitForCalls(i + 1));
+            ASSERT_TRUE(StandIn.WaitForCalls(i + 1));
         }
     }
-    EXPECT_EQ(StandIn->CallEvents(),
-              (TEvents{Played(scType), "stop", "play 6", "stop", "close"}));
-    EXPECT_EQ(StandIn->Played().back(), "\x01\x02\x03\x04\x05\x06");
+    const std::vector<TImage> calls = StandIn.Snapshot();
+    ASSERT_EQ(StandIn.Sizes(), (std::vector<std::size_t>{ImageSize(scType), 0,
+                                                         WaveHeaderBytes + 6, 0}));
+    const std::optional<TDecodedCue> alert = DecodeCue(calls[2]);
+    ASSERT_TRUE(alert.has_value());
+    EXPECT_EQ(std::string(alert->Samples().begin(), alert->Samples().end()),
+              "\x01\x02\x03\x04\x05\x06");
 }
 
-// The device reads a cue's memory while it plays: a cue whose file changed is freed only after
-// the request for its new version (or for silence) has cut it off, and an unchanged one is
-// played again from the same memory.
-TEST_F(PlaySoundPlayerTest, AChangedFileIsFreedOnlyOnceTheDeviceLetGoOfIt) {
-    {
-        TPlaySoundPlayer player(Utf8Folder(), StandIn);
-        ASSERT_TRUE(player.Start());
-        player.Play(scType);
-        ASSERT_TRUE(StandIn->WaitForCalls(1));
-        player.Play(scType);
-        ASSERT_TRUE(StandIn->WaitForCalls(2));
-        WriteCue(scType, 333);
-        player.Play(scType);
-        ASSERT_TRUE(StandIn->WaitForCalls(3));
-        std::filesystem::remove(File(scType));
-        player.Play(scType);
-        ASSERT_TRUE(StandIn->WaitForCalls(4));
-    }
-    EXPECT_EQ(StandIn->Events(), (TEvents{Played(scType), Played(scType), "play 666",
-                                          Freed(scType), "stop", "freed 666", "close"}));
+// PlaySound reads the image while it plays: a cue whose file changed is stopped before the image
+// the store let go of is freed, and an unchanged one is played again from the same image.
+TEST_F(PlaySoundPlayerTest, AChangedFileIsStoppedBeforeItsImageIsFreed) {
+    TPlaySoundPlayer player(Utf8Folder(), PlayThroughStandIn);
+    ASSERT_TRUE(player.Start());
+    player.Play(scType);
+    ASSERT_TRUE(StandIn.WaitForCalls(1));
+    player.Play(scType);
+    ASSERT_TRUE(StandIn.WaitForCalls(2));
+    WriteCue(scType, 333);
+    player.Play(scType);
+    ASSERT_TRUE(StandIn.WaitForCalls(4));
+    const std::vector<TImage> calls = StandIn.Snapshot();
+    EXPECT_EQ(StandIn.Sizes(), (std::vector<std::size_t>{ImageSize(scType), ImageSize(scType), 0,
+                                                         WaveHeaderBytes + 2 * 333}));
 }
 
 // The program starts the worker only once its window is on screen: a key typed before that is
 // still heard, once, and a player that never started shuts down at once.
 TEST_F(PlaySoundPlayerTest, ARequestBeforeStartIsPlayedOnceTheWorkerStarts) {
     {
-        TPlaySoundPlayer player(Utf8Folder(), StandIn);
+        TPlaySoundPlayer player(Utf8Folder(), PlayThroughStandIn);
         player.Play(scType);
         Sleep(50);
-        EXPECT_TRUE(StandIn->Events().empty()) << "a worker ran before Start";
+        EXPECT_TRUE(StandIn.Snapshot().empty()) << "a worker ran before Start";
         ASSERT_TRUE(player.Start());
         ASSERT_TRUE(player.Start()) << "a second Start is not a no-op";
-        ASSERT_TRUE(StandIn->WaitForCalls(1));
+        ASSERT_TRUE(StandIn.WaitForCalls(1));
     }
-    // Played once, then the device closed as the player goes.
-    EXPECT_EQ(StandIn->CallEvents(), (TEvents{Played(scType), "close"}));
+    // Played once, then stopped as the player goes.
+    EXPECT_EQ(StandIn.Sizes(), (std::vector<std::size_t>{ImageSize(scType), 0}));
 }
 
 TEST_F(PlaySoundPlayerTest, APlayerNeverStartedShutsDownAtOnceAndPlaysNothing) {
     const ULONGLONG before = GetTickCount64();
     {
-        TPlaySoundPlayer player(Utf8Folder(), StandIn);
+        TPlaySoundPlayer player(Utf8Folder(), PlayThroughStandIn);
         player.Play(scHand);
     }
     // The wait for a worker is 250 ms: a player that waited for one it never had would reach it.
     EXPECT_LT(GetTickCount64() - before, 200u);
     Sleep(50);
-    EXPECT_TRUE(StandIn->Events().empty());
-}
-
-// The worker lets an open device close once it has waited its idle time for a request, and asks
-// no more while it is closed; the next request opens it again.
-TEST_F(PlaySoundPlayerTest, TheWorkerLetsTheDeviceCloseWhenIdle) {
-    auto standIn = std::make_shared<TStandIn>(20);
-    TPlaySoundPlayer player(Utf8Folder(), standIn);
-    ASSERT_TRUE(player.Start());
-    Wait(0.1);
-    EXPECT_TRUE(standIn->Events().empty()) << "a device never opened was told it is idle";
-    player.Play(scType);
-    ASSERT_TRUE(standIn->WaitForCalls(2));
-    player.Play(scHand);
-    ASSERT_TRUE(standIn->WaitForCalls(4));
-    Wait(0.1);
-    EXPECT_EQ(standIn->CallEvents(), (TEvents{Played(scType), "idle", Played(scHand), "idle"}));
+    EXPECT_TRUE(StandIn.Snapshot().empty());
 }
 
 TEST(PlaySoundPath, ConvertsUtf8AndDropsWhatWouldNameAnotherFile) {
@@ -377,7 +302,7 @@ TEST_F(PlaySoundPlayerTest, AFolderThatIsNotUtf8OrHoldsANulPlaysNothing) {
         std::string("C:\\som\0.evil\\", 13),
     };
     for (const std::string& folder : folders) {
-        TPlaySoundPlayer player(folder, StandIn);
+        TPlaySoundPlayer player(folder, PlayThroughStandIn);
         player.Start();
         for (int i = 0; i < SoundCueCount; ++i) {
             player.Play(static_cast<TSoundCue>(i));
@@ -386,27 +311,25 @@ TEST_F(PlaySoundPlayerTest, AFolderThatIsNotUtf8OrHoldsANulPlaysNothing) {
     }
     // A good player after them: its request is the only cue played.
     {
-        TPlaySoundPlayer player(Utf8Folder(), StandIn);
+        TPlaySoundPlayer player(Utf8Folder(), PlayThroughStandIn);
         ASSERT_TRUE(player.Start());
         player.Play(scAlert);
-        ASSERT_TRUE(StandIn->WaitForEvent(Played(scAlert)));
+        ASSERT_TRUE(StandIn.WaitForCalls(1));
         Wait(0.1);
     }
-    TEvents played = StandIn->CallEvents();
-    std::erase_if(played, [](const std::string& e) { return !e.starts_with("play"); });
-    EXPECT_EQ(played, TEvents{Played(scAlert)});
+    EXPECT_EQ(StandIn.PlayedSizes(), std::vector<std::size_t>{ImageSize(scAlert)});
 }
 
-// The device itself, under Wine's sound driver (a private PulseAudio server inside the test
+// PlaySound itself, under Wine's sound driver (a private PulseAudio server inside the test
 // desktop, or none): no file may crash the program or keep its player from shutting down.
-TEST(PlaySoundPlayerWithTheDevice, MissingBrokenAndGoodFilesNeitherCrashNorStall) {
+TEST(PlaySoundPlayerWithPlaySound, MissingBrokenAndGoodFilesNeitherCrashNorStall) {
     TScratchFolder folder;
     // scType: no file
     WriteBytes(folder.CueFile(scHand), "RIFF\x10\0\0\0WAVEfmt nonsense");
     WriteBytes(folder.CueFile(scRedLert), "");
     WriteTone(folder.CueFile(scAlert), 880, 0.05);
     CopyBuiltCue(scType, folder.CueFile(scCongrats));
-    // A device given this file's samples as its header claims them reads past them.
+    // PlaySound given this file itself reads past its buffer and the process vanishes.
     WriteBytes(folder.CueFile(scApplause), Claims4GB());
     const TSoundCue requests[] = {scType,     scHand,     scRedLert, scAlert,
                                   scApplause, scCongrats, scApplause, scType};
