@@ -122,12 +122,13 @@ std::array<std::filesystem::path, SoundCueCount> CueFilePaths(std::string_view f
     return files;
 }
 
-pa_sample_spec SampleSpec(const TCueFormat& format) {
-    pa_sample_spec spec{};
-    spec.format = format.BitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.rate = static_cast<std::uint32_t>(format.SampleRate);
-    spec.channels = static_cast<std::uint8_t>(format.Channels);
-    return spec;
+// The stream's sample format for a cue's.
+pa_sample_spec StreamSampleFormat(const TCueFormat& format) {
+    pa_sample_spec sample{};
+    sample.format = format.BitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sample.rate = static_cast<std::uint32_t>(format.SampleRate);
+    sample.channels = static_cast<std::uint8_t>(format.Channels);
+    return sample;
 }
 
 std::uint64_t BytesPerSecond(const TCueFormat& format) {
@@ -285,14 +286,14 @@ private:
 
     void OpenStream(const TCueFormat& format) {
         CloseStream();
-        const pa_sample_spec spec = SampleSpec(format);
+        const pa_sample_spec sample = StreamSampleFormat(format);
         pa_proplist* properties = Pa.ProplistNew();
         if (properties == nullptr) {
             return;
         }
         Pa.ProplistSets(properties, PA_PROP_MEDIA_ROLE, "event");
         Pa.ProplistSets(properties, PA_PROP_MEDIA_NAME, "TECLANDIA");
-        Stream = Pa.StreamNew(Context, "TECLANDIA", &spec, nullptr, properties);
+        Stream = Pa.StreamNew(Context, "TECLANDIA", &sample, nullptr, properties);
         Pa.ProplistFree(properties);
         if (Stream == nullptr) {
             HasWanted = false; // a format the server refuses: silent
