@@ -22,8 +22,10 @@ class ScreenReaderTest(ProgramCase):
         self.assertEqual(self.focused_field(1).description, "", "no line before a lesson")
         for number in (7, 2):
             line = d.LESSONS[number][0]
-            started = time.monotonic()
             self.pick_lesson_by_mouse(number)
+            # The lesson started at the click on its entry, inside the pick: from here on at
+            # the latest.
+            started = time.monotonic()
             with self.subTest(lesson=number, reached="lesson start"):
                 self.assertEqual(self.focused_field(1).description, line)
             # By Tab from field 1 (Sair, then field 2) and by clicks.
