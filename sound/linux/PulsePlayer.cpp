@@ -561,8 +561,10 @@ struct TPulsePlayer::TState {
     }
 
     // What the main loop polls: everything while an answer of the server is awaited, otherwise
-    // only the wake-up (and the loop's own timers), so that the news the server sends while a
-    // click plays does not wake the thread a few times per key.
+    // the wake-up, the loop's own timers and a connection with samples still to send (a long cue
+    // does not fit the socket at once, and a server without shared memory gets every sample
+    // through it), so that the news the server sends while a click plays does not wake the thread
+    // a few times per key.
     struct TPolling {
         int WakeFd;
         bool All;
@@ -573,14 +575,20 @@ struct TPulsePlayer::TState {
         if (polling.All) {
             return poll(fds, count, timeout);
         }
-        pollfd* wake = nullptr;
+        // poll() passes over a negative descriptor and clears its events; the loop's own are never
+        // negative.
         for (unsigned long i = 0; i < count; ++i) {
-            fds[i].revents = 0;
-            if (fds[i].fd == polling.WakeFd) {
-                wake = &fds[i];
+            if (fds[i].fd >= 0 && fds[i].fd != polling.WakeFd && (fds[i].events & POLLOUT) == 0) {
+                fds[i].fd = ~fds[i].fd;
             }
         }
-        return wake != nullptr ? poll(wake, 1, timeout) : poll(nullptr, 0, timeout);
+        const int ready = poll(fds, count, timeout);
+        for (unsigned long i = 0; i < count; ++i) {
+            if (fds[i].fd < 0) {
+                fds[i].fd = ~fds[i].fd;
+            }
+        }
+        return ready;
     }
 
     static void OnWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void*) {

@@ -162,6 +162,47 @@ INSTANTIATE_TEST_SUITE_P(Requests, PulsePlayerCutOff,
                                            TCutOffCase{"BurstOfKeyCues", 200}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+struct TLongCueCase {
+    const char* Name;
+    bool AfterSilence; // a cue of the same format has died away first: written without a flush
+};
+
+void PrintTo(const TLongCueCase& longCue, std::ostream* out) {
+    *out << longCue.Name;
+}
+
+class PulsePlayerLongCue : public PulsePlayerAtServer,
+                           public ::testing::WithParamInterface<TLongCueCase> {};
+
+// A cue larger than the connection's socket takes at once (a server without shared memory, as
+// PipeWire's, gets every sample through it): the rest must follow while nothing else happens.
+TEST_P(PulsePlayerLongCue, IsHeardWholeWithNoRequestAfterIt) {
+    constexpr double seconds = 4.0; // 375 KiB
+    WriteTone(Scratch.CueFile(LongTone), 440, seconds);
+    WriteTone(Scratch.CueFile(ShortTone), 1760, 0.25);
+
+    TPulsePlayer player(Scratch.CueFolder());
+    if (GetParam().AfterSilence) {
+        const std::size_t before = Recorder->SampleCount();
+        player.Play(ShortTone);
+        ASSERT_TRUE(WaitForSound(*Recorder, before).Heard) << "the short tone did not sound";
+        Wait(0.6);
+    }
+    const std::size_t start = Recorder->SampleCount();
+    player.Play(LongTone);
+    const TSoundSpan started = WaitForSound(*Recorder, start);
+    ASSERT_TRUE(started.Heard) << "the long tone did not start";
+    Recorder->WaitForRecorded(start + started.First, seconds + 0.5);
+
+    const TSoundSpan sound = FindSound(Recorder->SamplesSince(start));
+    EXPECT_GT(Seconds(sound.Last - sound.First), seconds - 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, PulsePlayerLongCue,
+                         ::testing::Values(TLongCueCase{"FirstCue", false},
+                                           TLongCueCase{"AfterACueDiedAway", true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(PulsePlayerAtServer, DestroyingThePlayerStopsItsCue) {
     WriteTone(Scratch.CueFile(LongTone), 440, 4.0);
     const std::size_t start = Recorder->SampleCount();
