@@ -11,6 +11,7 @@ It prints figures and never fails on them: the exit code only says whether it co
 
 import argparse
 import array
+import contextlib
 import ctypes
 import json
 import os
@@ -471,27 +472,70 @@ def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
     return results
 
 
-def latencies_in_one_recording(xconn, program, wav_path, threshold, log_dir, lead, window,
-                               send):
-    """Starts the program and a plain stream of the same file inside one recording of the
-    sink's monitor, so that both see the same sink at the same moments, and has
-    send(codes, stream) press keys and write to the stream; it returns the times of both. Gives
-    the delays to each sound (`onset_latency`) and how many were silent."""
+@contextlib.contextmanager
+def program_keys(xconn, program, log_dir):
+    """The program started and focused; yields request(index), which presses a letter and
+    BackSpace in turn and returns the time just before the press."""
+    running = Running(xconn, program, log_dir)
+    try:
+        running.focus()
+        codes = [xconn.keycode("a"), xconn.keycode("BackSpace")]
+        yield lambda index: xconn.key_tap(codes[index % 2])
+    finally:
+        running.stop()
+
+
+class SampleCachePlayer:
+    """bench/sample_cache_player.cpp: the cue uploaded to the server's sample cache, played once
+    per line written to it."""
+
+    def __init__(self, path, wav_path, timeout=10.0):
+        self.process = subprocess.Popen([path, wav_path], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, bufsize=0)
+        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
+        if not ready or self.process.stdout.readline().strip() != b"ready":
+            self.close()
+            raise RuntimeError("%s did not get its sample into the cache" % path)
+
+    def play(self, _index=0):
+        sent = time.monotonic()
+        os.write(self.process.stdin.fileno(), b"\n")
+        return sent
+
+    def close(self):
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+@contextlib.contextmanager
+def sample_cache_requests(helper, wav_path):
+    player = SampleCachePlayer(helper, wav_path)
+    try:
+        yield player.play
+    finally:
+        player.close()
+
+
+def latencies_in_one_recording(requests, wav_path, threshold, lead, window, send):
+    """Opens `requests` (a context manager yielding request(index), which asks for the sound and
+    returns when it did) and a plain stream of the same file inside one recording of the sink's
+    monitor, so that both see the same sink at the same moments, and has send(request, stream)
+    use both; it returns the times of both. Gives the delays to each sound (`onset_latency`) and
+    how many were silent."""
     recorder = MonitorRecorder()
     try:
         recorder.wait_for_data()
-        running = Running(xconn, program, log_dir)
-        try:
-            running.focus()
+        with requests as request:
             stream = PlainStream(wav_path)
             try:
-                codes = [xconn.keycode("a"), xconn.keycode("BackSpace")]
-                program_sent, baseline_sent = send(codes, stream)
+                program_sent, baseline_sent = send(request, stream)
                 time.sleep(0.5)
             finally:
                 stream.close()
-        finally:
-            running.stop()
     finally:
         samples = recorder.stop()
     results = {}
@@ -503,13 +547,14 @@ def latencies_in_one_recording(xconn, program, wav_path, threshold, log_dir, lea
     return results
 
 
-def measure_key_to_sound(xconn, program, wav_path, count, spacing, threshold, log_dir):
-    """Keys into the program and writes to a plain stream in turn, `spacing` apart."""
-    def send(codes, stream):
+def measure_key_to_sound(requests, wav_path, count, spacing, threshold):
+    """Requests (keys into the program, or another player's requests) and writes to a plain
+    stream in turn, `spacing` apart."""
+    def send(request, stream):
         program_sent, baseline_sent = [], []
         time.sleep(1.0)
         for index in range(count):
-            sent = xconn.key_tap(codes[index % 2])
+            sent = request(index)
             program_sent.append(sent)
             time.sleep(max(0.0, sent + spacing - time.monotonic()))
             sent = stream.play()
@@ -517,26 +562,26 @@ def measure_key_to_sound(xconn, program, wav_path, count, spacing, threshold, lo
             time.sleep(max(0.0, sent + spacing - time.monotonic()))
         return program_sent, baseline_sent
     # The cue lasts 50 ms: from 50 ms before a request the previous one has died away.
-    return latencies_in_one_recording(xconn, program, wav_path, threshold, log_dir,
-                                      min(0.05, spacing / 3), spacing * 0.6, send)
+    return latencies_in_one_recording(requests, wav_path, threshold, min(0.05, spacing / 3),
+                                      spacing * 0.6, send)
 
 
 def measure_after_silence(xconn, program, wav_path, pauses, silence, threshold, log_dir):
     """The first key after `silence` seconds without a sound, `pauses` times, each followed by a
     write to the plain stream kept open (silent as long)."""
-    def send(codes, stream):
+    def send(request, stream):
         program_sent, baseline_sent = [], []
-        xconn.key_tap(codes[1])  # the program's sound is in use from here on
+        request(1)  # the program's sound is in use from here on
         for index in range(pauses):
             time.sleep(silence)
-            sent = xconn.key_tap(codes[index % 2])
+            sent = request(index)
             program_sent.append(sent)
             time.sleep(max(0.0, sent + 0.2 - time.monotonic()))
             baseline_sent.append(stream.play())
             log("  pause %d/%d done" % (index + 1, pauses))
         return program_sent, baseline_sent
-    return latencies_in_one_recording(xconn, program, wav_path, threshold, log_dir, 0.05, 0.15,
-                                      send)
+    return latencies_in_one_recording(program_keys(xconn, program, log_dir), wav_path, threshold,
+                                      0.05, 0.15, send)
 
 
 def context_switches(pid):
@@ -701,8 +746,11 @@ def main():
     parser.add_argument("--bare-lineedit", required=True)
     parser.add_argument("--play-bench", help="the sound library's Play benchmark")
     parser.add_argument("--cue", required=True, help="the installed TYPE.wav")
+    parser.add_argument("--sample-cache-player",
+                        help="bench/sample_cache_player.cpp, for the sample cache's figures")
     add_run_arguments(parser, fast_keys=2000, slow_keys=300, sound_keys=100,
-                      parts=("start", "files", "keys", "play", "sound", "pause", "idle"))
+                      parts=("start", "files", "keys", "play", "sound", "cache", "pause",
+                             "idle"))
     parser.add_argument("--pauses", type=int, default=5,
                         help="keys after a silence, for the first click after a pause")
     parser.add_argument("--silence", type=float, default=10.0,
@@ -813,41 +861,58 @@ def main():
             details.append(("Play %s: iterations, max us" % text,
                             [case["iterations"], case["max_us"]]))
 
+    # As scripts/with-sound-server.sh chose it.
+    server = {"pipewire": "PipeWire"}.get(os.environ.get("TECLANDIA_SOUND_SERVER"), "PulseAudio")
+
+    def key_to_sound_rows(title, sound, goal):
+        """p50 and p95 of one player's delays and the plain stream's, from one recording."""
+        p_ms, b_ms = sound["program_ms"], sound["baseline_ms"]
+        for label, fraction, row_goal in (("p50", 0.50, "-"), ("p95", 0.95, goal)):
+            p_value = percentile(p_ms, fraction) if p_ms else None
+            b_value = percentile(b_ms, fraction) if b_ms else None
+            difference = ("%+.2f ms" % (p_value - b_value)
+                          if p_value is not None and b_value is not None else "n/a")
+            rows.append(("%s, %s, %s (%d requests; %d/%d silent), ms"
+                         % (title, server, label, args.sound_keys, sound["program_missed"],
+                            sound["baseline_missed"]),
+                         fmt(p_value, 2), fmt(b_value, 2), difference, row_goal))
+
     if "sound" in only:
         log("key to sound: %d keys into the program, then %d writes to a plain stream"
             % (args.sound_keys, args.sound_keys))
-        sound = measure_key_to_sound(xconn, program, args.cue, args.sound_keys,
-                                     args.sound_spacing, args.threshold, args.log_dir)
-        p_ms, b_ms = sound["program_ms"], sound["baseline_ms"]
-        # As scripts/with-sound-server.sh chose it.
-        server = {"pipewire": "PipeWire"}.get(os.environ.get("TECLANDIA_SOUND_SERVER"),
-                                              "PulseAudio")
-        for label, fraction, goal in (("p50", 0.50, "-"), ("p95", 0.95, "<= baseline + 1 ms")):
-            p_value = percentile(p_ms, fraction) if p_ms else None
-            b_value = percentile(b_ms, fraction) if b_ms else None
-            difference = ("+%.2f ms" % (p_value - b_value)
-                          if p_value is not None and b_value is not None else "n/a")
-            rows.append(("Key to first sound at the sink monitor, %s, %s (%d keys; %d/%d silent), "
-                         "ms" % (server, label, args.sound_keys, sound["program_missed"],
-                                 sound["baseline_missed"]),
-                         fmt(p_value, 2), fmt(b_value, 2), difference, goal))
-        details.append(("key to sound ms, teclandia, %s" % server, [round(v, 2) for v in p_ms]))
-        details.append(("plain stream ms, %s" % server, [round(v, 2) for v in b_ms]))
+        sound = measure_key_to_sound(program_keys(xconn, program, args.log_dir), args.cue,
+                                     args.sound_keys, args.sound_spacing, args.threshold)
+        key_to_sound_rows("Key to first sound at the sink monitor", sound, "<= baseline + 1 ms")
+        details.append(("key to sound ms, teclandia, %s" % server,
+                        [round(v, 2) for v in sound["program_ms"]]))
+        details.append(("plain stream ms, %s" % server,
+                        [round(v, 2) for v in sound["baseline_ms"]]))
+
+    if "cache" in only and args.sample_cache_player:
+        log("sample cache: %d requests to play the cached cue, then %d writes to a plain stream"
+            % (args.sound_keys, args.sound_keys))
+        cache = measure_key_to_sound(sample_cache_requests(args.sample_cache_player, args.cue),
+                                     args.cue, args.sound_keys, args.sound_spacing,
+                                     args.threshold)
+        key_to_sound_rows("Sample cache (no window, no cut-off), request to first sound, "
+                          "for reference", cache, "-")
+        details.append(("sample cache ms, %s" % server,
+                        [round(v, 2) for v in cache["program_ms"]]))
+        details.append(("plain stream beside the sample cache ms, %s" % server,
+                        [round(v, 2) for v in cache["baseline_ms"]]))
 
     if "pause" in only:
         log("first click after %.0f s of silence: %d pauses" % (args.silence, args.pauses))
         pause = measure_after_silence(xconn, program, args.cue, args.pauses, args.silence,
                                       args.threshold, args.log_dir)
         p_ms, b_ms = pause["program_ms"], pause["baseline_ms"]
-        server = {"pipewire": "PipeWire"}.get(os.environ.get("TECLANDIA_SOUND_SERVER"),
-                                              "PulseAudio")
         p_value = statistics.median(p_ms) if p_ms else None
         b_value = statistics.median(b_ms) if b_ms else None
         rows.append(("First key after %.0f s of silence to its sound, %s, median (%d pauses; "
                      "%d/%d silent), ms" % (args.silence, server, args.pauses,
                                             pause["program_missed"], pause["baseline_missed"]),
                      fmt(p_value, 2), fmt(b_value, 2),
-                     "+%.2f ms" % (p_value - b_value) if None not in (p_value, b_value)
+                     "%+.2f ms" % (p_value - b_value) if None not in (p_value, b_value)
                      else "n/a", "<= baseline + 10 ms"))
         details.append(("after silence ms, teclandia, %s" % server, [round(v, 2) for v in p_ms]))
         details.append(("after silence ms, plain stream, %s" % server,

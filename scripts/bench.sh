@@ -8,7 +8,8 @@
 #   - how long Play keeps the calling thread (the sound library's own benchmark);
 #   - key to first sound at the null sink's monitor, against a plain stream of the same file, at
 #     a private PulseAudio and again at a private PipeWire (where it is installed), and the same
-#     for the first key after 10 s of silence, once the sound has gone to sleep;
+#     for the first key after 10 s of silence, once the sound has gone to sleep; for reference,
+#     the same cue played from the server's sample cache by a stand-in player;
 #   - CPU time and thread wake-ups over 10 s of idling after a key, against the bare QLineEdit.
 # Prints a table of medians and ratios, also written to <build>/bench-results.md. It reports
 # figures and never fails because of them. Takes about 10 minutes on two cores.
@@ -77,7 +78,7 @@ while (($# > 0)); do
   --fuzz) fuzz_seconds=120; shift ;;
   --fuzz=*) fuzz_seconds=${1#--fuzz=}; shift ;;
   --) shift; measure_options+=("$@"); break ;;
-  -h | --help) sed -n '2,31p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "bench.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -119,7 +120,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage
   -DBUILD_TESTING=ON -DTECLANDIA_QT_FRONTEND=ON >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log" >&2; exit 1; }
 cmake --build "$build" -j2 --target teclandia teclandia_cues teclandia_bare_window \
-  teclandia_bare_controls teclandia_bare_lineedit teclandia_play_cue_bench
+  teclandia_bare_controls teclandia_bare_lineedit teclandia_play_cue_bench \
+  teclandia_sample_cache_player
 # Only the program and its cue files: the desktop integration files play no part here.
 for part in windows/qt sound; do
   cmake --install "$build/$part" >/dev/null
@@ -127,12 +129,12 @@ done
 
 if [[ -n $quick ]]; then
   measure_options=(--start-runs 3 --key-runs 1 --fast-keys 400 --slow-keys 40 --sound-keys 20
-    --pauses 1 --silence 4 --idle-seconds 3 --only start,files,keys,sound,pause,idle
+    --pauses 1 --silence 4 --idle-seconds 3 --only start,files,keys,sound,cache,pause,idle
     "${measure_options[@]}")
 fi
 
 # The whole set at PulseAudio where it is installed (else at PipeWire), then the key to sound
-# figure again at PipeWire.
+# figures again at PipeWire.
 servers=()
 command -v pulseaudio >/dev/null 2>&1 && servers+=(pulseaudio)
 if command -v pipewire-pulse >/dev/null 2>&1 && command -v wireplumber >/dev/null 2>&1; then
@@ -148,7 +150,7 @@ for server in "${servers[@]}"; do
   options=("${measure_options[@]}")
   if [[ $server != "${servers[0]}" ]]; then
     out=$build/bench-results-$server.md
-    options+=(--only sound,pause)
+    options+=(--only sound,cache,pause)
   fi
   echo "== Measuring at $server (figures only; progress on stderr)"
   TECLANDIA_SOUND_SERVER=$server TECLANDIA_BENCH_SIZE=$size \
@@ -160,6 +162,7 @@ for server in "${servers[@]}"; do
     --bare-lineedit "$build/bench/teclandia_bare_lineedit" \
     --play-bench "$build/sound/linux/bench/teclandia_play_cue_bench" \
     --cue "$stage/share/teclandia/som/TYPE.wav" \
+    --sample-cache-player "$build/bench/teclandia_sample_cache_player" \
     --out "$out" \
     "${options[@]}"
   echo "Written to $out"
