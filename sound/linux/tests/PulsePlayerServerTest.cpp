@@ -119,21 +119,35 @@ class PulsePlayerCutOff : public PulsePlayerAtServer,
 constexpr TSoundCue LongTone = scApplause;
 constexpr TSoundCue ShortTone = scCongrats;
 
+// Plays the short tone and lets it die away: the stream has run dry when the next cue comes, which
+// then goes without a flush.
+void LetTheShortToneDieAway(TPulsePlayer& player, TSinkRecorder& recorder) {
+    const std::size_t before = recorder.SampleCount();
+    player.Play(ShortTone);
+    ASSERT_TRUE(WaitForSound(recorder, before).Heard) << "the short tone did not sound";
+    Wait(0.6);
+}
+
+struct TToneStart {
+    std::size_t Request; // the recording's length when the tone was asked for
+    TSoundSpan Sound;    // from there on
+};
+
+// Asks for the long tone and waits until it sounds.
+TToneStart StartTheLongTone(TPulsePlayer& player, TSinkRecorder& recorder) {
+    const std::size_t request = recorder.SampleCount();
+    player.Play(LongTone);
+    return {request, WaitForSound(recorder, request)};
+}
+
 TEST_P(PulsePlayerCutOff, LatestRequestCutsOffTheCueStillSounding) {
     WriteTone(Scratch.CueFile(LongTone), 440, 4.0);
     WriteTone(Scratch.CueFile(ShortTone), 1760, 0.25);
     CopyBuiltCue(scType, Scratch.CueFile(scType));
 
     TPulsePlayer player(Scratch.CueFolder());
-    // A cue of the same format that has died away first: the stream has run dry when the long
-    // tone comes.
-    const std::size_t before = Recorder->SampleCount();
-    player.Play(ShortTone);
-    ASSERT_TRUE(WaitForSound(*Recorder, before).Heard) << "the short tone did not sound";
-    Wait(0.6);
-    const std::size_t start = Recorder->SampleCount();
-    player.Play(LongTone);
-    const TSoundSpan started = WaitForSound(*Recorder, start);
+    ASSERT_NO_FATAL_FAILURE(LetTheShortToneDieAway(player, *Recorder));
+    const auto [start, started] = StartTheLongTone(player, *Recorder);
     ASSERT_TRUE(started.Heard) << "the long tone did not start";
     Recorder->WaitForRecorded(start + started.First, 0.6);
     for (int i = 0; i < GetParam().KeyCuesBetween; ++i) {
@@ -183,14 +197,9 @@ TEST_P(PulsePlayerLongCue, IsHeardWholeWithNoRequestAfterIt) {
 
     TPulsePlayer player(Scratch.CueFolder());
     if (GetParam().AfterSilence) {
-        const std::size_t before = Recorder->SampleCount();
-        player.Play(ShortTone);
-        ASSERT_TRUE(WaitForSound(*Recorder, before).Heard) << "the short tone did not sound";
-        Wait(0.6);
+        ASSERT_NO_FATAL_FAILURE(LetTheShortToneDieAway(player, *Recorder));
     }
-    const std::size_t start = Recorder->SampleCount();
-    player.Play(LongTone);
-    const TSoundSpan started = WaitForSound(*Recorder, start);
+    const auto [start, started] = StartTheLongTone(player, *Recorder);
     ASSERT_TRUE(started.Heard) << "the long tone did not start";
     Recorder->WaitForRecorded(start + started.First, seconds + 0.5);
 
