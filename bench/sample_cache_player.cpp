@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <pulse/pulseaudio.h>
-#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -24,7 +23,6 @@ struct TPlayer {
     pa_context* Context = nullptr;
     std::vector<unsigned char> Bytes;
     pa_sample_spec Format{};
-    bool Failed = false;
 };
 
 void Quit(TPlayer& player, int code) {
