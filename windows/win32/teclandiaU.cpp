@@ -60,7 +60,6 @@ TForm1::~TForm1() {
 }
 
 void TForm1::SetUpFields() {
-    AccessibleNamesSet = true;
     for (int n = 1; n <= LineCount; ++n) {
         HWND field = Field(n);
         // The field reports each character before it is applied, and field 5 its exit.
@@ -74,9 +73,10 @@ void TForm1::SetUpFields() {
             typing.OnExit = [this] { Edit5Exit(GetFocus()); };
         }
         const Design::TControl& design = *Controls.FromHandle(field)->Design;
-        AccessibleNamesSet =
-            SetAccessibleName(field, Utf16(design.AccessibleName)) && AccessibleNamesSet;
+        SetAccessibleName(field, Utf16(design.AccessibleName));
     }
+    // The model line is read as what it shows, whichever lesson that is.
+    SetAccessibleNameFromText(Label2);
 }
 
 void TForm1::SetUpSelector() {
