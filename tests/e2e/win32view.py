@@ -295,6 +295,13 @@ class Win32View:
     def model_line(self):
         return self._controls_by_id(self.state()["main"])[MODEL_LABEL_ID]["text"]
 
+    def spoken(self, control):
+        """What a screen reader reads for the "selector" or the "model line": (name, description),
+        asked of the control's accessible object."""
+        id_ = COMBO_ID if control == "selector" else MODEL_LABEL_ID
+        answer = self.accessible(self._controls_by_id(self.state()["main"])[id_]["hwnd"])
+        return answer["name"], answer["description"]
+
     def result(self):
         controls = self._controls_by_id(self.state()["main"])
         elapsed, rate = controls[ELAPSED_ID], controls[RATE_ID]
