@@ -108,7 +108,14 @@ void TForm1::SetUpSelector() {
     SendMessageW(ComboBox1, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     const Design::TControl& design = Design::ControlOf(Design::mwComboBox1);
     SetWindowTextW(ComboBox1, Utf16(design.Text).c_str());
-    SetAccessibleName(ComboBox1, Utf16(design.AccessibleName));
+    const std::wstring name = Utf16(design.AccessibleName);
+    SetAccessibleName(ComboBox1, name);
+    // The focus is in the selector's text part, which a screen reader then asks first.
+    COMBOBOXINFO parts{};
+    parts.cbSize = sizeof parts;
+    if (GetComboBoxInfo(ComboBox1, &parts) && parts.hwndItem) {
+        SetAccessibleName(parts.hwndItem, name);
+    }
 }
 
 HWND TForm1::Field(int n) const {

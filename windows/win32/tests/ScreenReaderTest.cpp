@@ -96,6 +96,12 @@ TRead ReadAsAScreenReader(HWND control) {
     return read;
 }
 
+HWND TextPartOf(HWND combo) {
+    COMBOBOXINFO parts{};
+    parts.cbSize = sizeof parts;
+    return GetComboBoxInfo(combo, &parts) ? parts.hwndItem : nullptr;
+}
+
 } // namespace
 
 // Each field reads as "Linha n" and then the line to copy, the selector by what it is for and
@@ -103,14 +109,19 @@ TRead ReadAsAScreenReader(HWND control) {
 TEST_F(TWin32WindowTest, ScreenReaderNamesAndDescriptions) {
     struct TCase {
         const char* Control;
+        bool TextPart;       // the selector's text part, which holds its focus
         const wchar_t* Name; // nullptr: the model line itself
         bool DescribedByLine;
     };
     const TCase cases[] = {
-        {"Edit1", L"Linha 1", true}, {"Edit2", L"Linha 2", true},
-        {"Edit3", L"Linha 3", true}, {"Edit4", L"Linha 4", true},
-        {"Edit5", L"Linha 5", true}, {"ComboBox1", L"Seletor de aulas", false},
-        {"Label2", nullptr, false},
+        {"Edit1", false, L"Linha 1", true},
+        {"Edit2", false, L"Linha 2", true},
+        {"Edit3", false, L"Linha 3", true},
+        {"Edit4", false, L"Linha 4", true},
+        {"Edit5", false, L"Linha 5", true},
+        {"ComboBox1", false, L"Seletor de aulas", false},
+        {"ComboBox1", true, L"Seletor de aulas", false},
+        {"Label2", false, nullptr, false},
     };
     const std::wstring prompt = L"CLICK NO BOTÃO AO LADO PARA ESCOLHER A AULA";
     const std::wstring line = Utf16(Lessons[0].Line);
@@ -119,8 +130,10 @@ TEST_F(TWin32WindowTest, ScreenReaderNamesAndDescriptions) {
             StartFirstLesson();
         }
         for (const TCase& c : cases) {
-            SCOPED_TRACE(std::string(c.Control) + (started ? " in lesson 1" : " before a lesson"));
-            const TRead read = ReadAsAScreenReader(C(c.Control));
+            SCOPED_TRACE(std::string(c.Control) + (c.TextPart ? "'s text part" : "") +
+                         (started ? " in lesson 1" : " before a lesson"));
+            const TRead read =
+                ReadAsAScreenReader(c.TextPart ? TextPartOf(C(c.Control)) : C(c.Control));
             ASSERT_TRUE(read.Found);
             const std::wstring name = c.Name ? c.Name : started ? line : prompt;
             EXPECT_EQ(read.Name, name);
