@@ -179,6 +179,11 @@ class A11y:
     def model_line(self):
         return self.label_at(*MODEL_LABEL_AT).name
 
+    def spoken(self, control):
+        """What a screen reader reads for the "selector" or the "model line": (name, description)."""
+        node = self.combo() if control == "selector" else self.label_at(*MODEL_LABEL_AT)
+        return node.name, node.description
+
     def result(self):
         """(elapsed text, rate text, shown) of the result row; (None, None, False) while hidden
         (a hidden label has no place on the screen)."""

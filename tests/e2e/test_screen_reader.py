@@ -1,5 +1,6 @@
 """What a screen reader reads: the line to copy when the focus enters a typing field, and the
-result and the feedback message once the exercise is over."""
+result and the feedback message once the exercise is over. The Windows program is read through
+each control's own accessible object, from the reader's process, as a screen reader reads it."""
 
 import time
 import unittest
@@ -8,8 +9,6 @@ import desktop as d
 from e2ecase import ProgramCase, linux_only
 
 
-@linux_only("a screen reader reads the accessibility tree (AT-SPI), which the Windows program "
-            "under Wine does not join")
 class ScreenReaderTest(ProgramCase):
     record = False
 
@@ -40,6 +39,24 @@ class ScreenReaderTest(ProgramCase):
             # error, whose box would stand in front of the lesson list.
             time.sleep(max(0.0, started + 1.2 - time.monotonic()))
 
+    def test_the_selector_and_the_model_line_say_what_they_are(self):
+        def selector(text):
+            # Qt on Linux names a combo box by its text, whatever name the program gives it;
+            # the Windows program's own object gives the selector's name.
+            return ("Seletor de aulas" if d.windows_program() else text), ""
+
+        cases = [("start", None, "Aulas", "CLICK NO BOTÃO AO LADO PARA ESCOLHER A AULA"),
+                 # The model line is read as the line it shows now.
+                 ("lesson 2", 2, "2", d.LESSONS[2][0])]
+        for reached, lesson, selector_text, line in cases:
+            if lesson:
+                self.pick_lesson_by_mouse(lesson)
+            with self.subTest(reached=reached):
+                self.assertEqual(self.a.spoken("selector"), selector(selector_text))
+                self.assertEqual(self.a.spoken("model line"), (line, ""))
+
+    @linux_only("the result's labels are read through the accessibility tree (AT-SPI) and its "
+                "states, which the Windows program under Wine does not join")
     def test_result_and_message_are_read_after_the_exercise(self):
         self.pick_lesson_by_mouse(2)
         self.click_field(5)

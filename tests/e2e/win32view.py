@@ -117,11 +117,19 @@ class Node:
         window, control = self._get()
         if control is None:
             return window["caption"]
-        if window["class"] == "TForm1":
-            for n, id_ in FIELD_IDS.items():
-                if control["id"] == id_ and control["parent"] == 0:
-                    return "Linha %d" % n
+        if window["class"] == "TForm1" and control["parent"] == 0 and \
+                control["id"] in FIELD_IDS.values():
+            # A field shows no caption: its name is what a screen reader reads.
+            return self.view.accessible(control["hwnd"])["name"]
         return _caption(control["text"])
+
+    @property
+    def description(self):
+        """What a screen reader reads after the name, asked of the program's own object."""
+        _, control = self._get()
+        if control is None:
+            raise AssertionError("only the controls are described")
+        return self.view.accessible(control["hwnd"])["description"]
 
     @property
     def text(self):
@@ -185,6 +193,13 @@ class Win32View:
         self.xid = xid
         self.reader = Reader.shared()
         self._fields = {}
+
+    def accessible(self, hwnd):
+        """The control's client object as a screen reader reads it: name, description, role."""
+        answer = self.reader.ask("accessible %d" % hwnd)
+        if "error" in answer:
+            raise AssertionError("control %d: %s" % (hwnd, answer["error"]))
+        return answer
 
     def state(self):
         state = self.reader.ask("state %d" % self.xid)
@@ -279,6 +294,13 @@ class Win32View:
 
     def model_line(self):
         return self._controls_by_id(self.state()["main"])[MODEL_LABEL_ID]["text"]
+
+    def spoken(self, control):
+        """What a screen reader reads for the "selector" or the "model line": (name, description),
+        asked of the control's accessible object."""
+        id_ = COMBO_ID if control == "selector" else MODEL_LABEL_ID
+        answer = self.accessible(self._controls_by_id(self.state()["main"])[id_]["hwnd"])
+        return answer["name"], answer["description"]
 
     def result(self):
         controls = self._controls_by_id(self.state()["main"])

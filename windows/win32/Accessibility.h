@@ -3,9 +3,19 @@
 #include <string>
 #include <windows.h>
 
-// Gives a control the name a screen reader reads for it. False when the system offers no way
-// to (the accessibility property service is missing).
-bool SetAccessibleName(HWND control, const std::wstring& name);
+// What a screen reader reads for a control. The control answers the reader's question for its
+// client object (WM_GETOBJECT) with an object of the program's own that wraps the system's
+// standard one: the name and description set here are its own, everything else the standard
+// object answers. Each is announced to readers already listening when it changes.
 
-// Gives a control the description a screen reader reads after its name; false as above.
-bool SetAccessibleDescription(HWND control, const std::wstring& description);
+// The name read when the control takes the focus.
+void SetAccessibleName(HWND control, const std::wstring& name);
+
+// The name is the control's own text, read at each question (a label whose text changes).
+void SetAccessibleNameFromText(HWND control);
+
+// The description read after the name; empty for none.
+void SetAccessibleDescription(HWND control, const std::wstring& description);
+
+// The program's accessible objects alive now, in every control: what readers still hold.
+long AccessibleObjectsAlive();

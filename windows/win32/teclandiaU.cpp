@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <commctrl.h>
+#include <cstdlib>
 
 namespace {
 
@@ -26,6 +27,24 @@ constexpr DWORD Form1Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMI
 
 bool HasVisibleStyle(HWND window) {
     return (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+// Whether a restore by the window manager leaves the keys going to no window. Wine 10 applies
+// the manager's restore only after the manager has offered the keyboard, which the still
+// minimised window then declines: the window looks active and focused, and no key reaches it
+// until it is clicked. Windows, Wine 8 and later Wine releases (which judge the window by the
+// state the manager gave it) hand the keyboard over with the restore.
+bool RestoreLeavesKeyboardElsewhere() {
+    using TVersion = const char*(__cdecl*)();
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const auto version = ntdll ? reinterpret_cast<TVersion>(reinterpret_cast<void*>(
+                                     GetProcAddress(ntdll, "wine_get_version")))
+                               : nullptr;
+    if (!version) {
+        return false;
+    }
+    static const bool leaves = std::atoi(version()) == 10;
+    return leaves;
 }
 
 } // namespace
@@ -60,7 +79,6 @@ TForm1::~TForm1() {
 }
 
 void TForm1::SetUpFields() {
-    AccessibleNamesSet = true;
     for (int n = 1; n <= LineCount; ++n) {
         HWND field = Field(n);
         // The field reports each character before it is applied, and field 5 its exit.
@@ -74,9 +92,10 @@ void TForm1::SetUpFields() {
             typing.OnExit = [this] { Edit5Exit(GetFocus()); };
         }
         const Design::TControl& design = *Controls.FromHandle(field)->Design;
-        AccessibleNamesSet =
-            SetAccessibleName(field, Utf16(design.AccessibleName)) && AccessibleNamesSet;
+        SetAccessibleName(field, Utf16(design.AccessibleName));
     }
+    // The model line is read as what it shows, whichever lesson that is.
+    SetAccessibleNameFromText(Label2);
 }
 
 void TForm1::SetUpSelector() {
@@ -89,7 +108,14 @@ void TForm1::SetUpSelector() {
     SendMessageW(ComboBox1, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     const Design::TControl& design = Design::ControlOf(Design::mwComboBox1);
     SetWindowTextW(ComboBox1, Utf16(design.Text).c_str());
-    SetAccessibleName(ComboBox1, Utf16(design.AccessibleName));
+    const std::wstring name = Utf16(design.AccessibleName);
+    SetAccessibleName(ComboBox1, name);
+    // The focus is in the selector's text part, which a screen reader then asks first.
+    COMBOBOXINFO parts{};
+    parts.cbSize = sizeof parts;
+    if (GetComboBoxInfo(ComboBox1, &parts) && parts.hwndItem) {
+        SetAccessibleName(parts.hwndItem, name);
+    }
 }
 
 HWND TForm1::Field(int n) const {
@@ -235,6 +261,12 @@ void TForm1::OnRestoreFocus() {
     HWND focus = GetFocus();
     if (!focus || focus == Window) {
         GiveFocusBack();
+    }
+    if (RestoreLeavesKeyboardElsewhere()) {
+        // Shown anew, the window is handed the keyboard by the window manager once more, now
+        // that it can take it; the focus comes back to the same control through the activation.
+        ShowWindow(Window, SW_HIDE);
+        ShowWindow(Window, SW_SHOW);
     }
 }
 

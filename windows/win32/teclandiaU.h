@@ -36,9 +36,6 @@ public:
     const TExercise& Exercise() const { return ExerciseState; }
     HWND Control(std::string_view name) const { return Controls.Handle(name); }
 
-    // Whether the fields carry their "Linha n" names for screen readers.
-    bool HasAccessibleNames() const { return AccessibleNamesSet; }
-
     // TExerciseView
     void SetModelLine(std::string_view text) override;
     void ClearLine(int n) override;
@@ -110,5 +107,4 @@ private:
     // without reporting a selection change (typed text, then Alt+Down, Enter).
     int ReportedSelectorIndex = -1;
     bool EndsApplication = false;
-    bool AccessibleNamesSet = false;
 };

@@ -5,6 +5,8 @@
 //   state XID    the program whose main window (class TForm1) is the X window XID (0: the only
 //                TForm1 there is): its main window and controls, the focus, the status panels,
 //                an open error box, the information window and the lesson list
+//   accessible HWND   what a screen reader reads of the window HWND: the name, description and
+//                role of its client object, asked through AccessibleObjectFromWindow
 //   quit         ends the reader
 //
 // Anything else is answered with {"error": "..."}; the reader never stops on bad input.
@@ -12,6 +14,7 @@
 // clang-format off
 #include <windows.h>
 #include <commctrl.h>
+#include <oleacc.h>
 // clang-format on
 
 #include <cstdint>
@@ -220,13 +223,13 @@ std::vector<std::wstring> StatusPanels(HWND bar, DWORD pid) {
     void* remote = VirtualAllocEx(process, nullptr, Size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (remote) {
         for (LRESULT i = 0; i < parts; ++i) {
-            const LRESULT answer =
-                Ask(bar, SB_GETTEXTLENGTHW, static_cast<WPARAM>(i), 0);
+            const LRESULT answer = Ask(bar, SB_GETTEXTLENGTHW, static_cast<WPARAM>(i), 0);
             const std::size_t length = answer < 0 ? 0 : LOWORD(answer);
             std::wstring text(length + 1, L'\0');
             SIZE_T got = 0;
             if (length + 1 <= Size / sizeof(wchar_t) &&
-                Ask(bar, SB_GETTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote)) >= 0 &&
+                Ask(bar, SB_GETTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote)) >=
+                    0 &&
                 ReadProcessMemory(process, remote, text.data(), (length + 1) * sizeof(wchar_t),
                                   &got)) {
                 text.resize(length);
@@ -371,6 +374,47 @@ std::string State(unsigned long xid) {
     return json.Close('}').Text();
 }
 
+// A string an accessible object returned, let go; empty where it had none.
+std::wstring Taken(HRESULT got, BSTR text) {
+    std::wstring out = SUCCEEDED(got) && text ? std::wstring(text, SysStringLen(text)) : L"";
+    SysFreeString(text);
+    return out;
+}
+
+// The client object of the window, as a screen reader in another process reads it. Its calls
+// are made across the processes, answered by the program's own thread.
+std::string Accessible(HWND window) {
+    TJson json;
+    json.Open('{');
+    IAccessible* accessible = nullptr;
+    const HRESULT found = IsWindow(window)
+                              ? AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                                           __uuidof(IAccessible),
+                                                           reinterpret_cast<void**>(&accessible))
+                              : E_INVALIDARG;
+    if (FAILED(found) || !accessible) {
+        json.Key("error").Str(L"no accessible object: " + std::to_wstring(found));
+        return json.Close('}').Text();
+    }
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR text = nullptr;
+    HRESULT got = accessible->get_accName(self, &text);
+    json.Key("name").Str(Taken(got, text));
+    text = nullptr;
+    got = accessible->get_accDescription(self, &text);
+    json.Key("description").Str(Taken(got, text));
+    VARIANT role;
+    VariantInit(&role);
+    got = accessible->get_accRole(self, &role);
+    json.Key("role").Int(SUCCEEDED(got) && role.vt == VT_I4 ? role.lVal : -1);
+    VariantClear(&role);
+    accessible->Release();
+    return json.Close('}').Text();
+}
+
 std::string Answer(const std::string& line) {
     std::istringstream words(line);
     std::string command;
@@ -382,6 +426,11 @@ std::string Answer(const std::string& line) {
         }
         return State(xid);
     }
+    if (command == "accessible") {
+        unsigned long long handle = 0;
+        words >> handle;
+        return Accessible(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle)));
+    }
     return "{\"error\":" + TJson::Quote("unknown command: " + line) + "}";
 }
 
@@ -389,6 +438,8 @@ std::string Answer(const std::string& line) {
 
 int main() {
     std::ios::sync_with_stdio(false);
+    // The program's accessible objects are reached through COM.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') {
@@ -402,5 +453,6 @@ int main() {
         }
         std::cout << Answer(line) << std::endl;
     }
+    CoUninitialize();
     return 0;
 }

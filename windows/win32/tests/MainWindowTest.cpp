@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <commctrl.h>
-#include <oleacc.h>
 #include <iterator>
 #include <string>
 
@@ -539,35 +538,6 @@ TEST_F(TWin32WindowTest, WindowsAreFoundByTheirClassesAndCaptions) {
     wchar_t panel[64]{};
     SendMessageW(C("StatusBar1"), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(panel));
     EXPECT_STREQ(panel, L"TECLANDIA 1.0");
-}
-
-// Each field reads as "Linha n", then the line to copy once a lesson has started.
-TEST_F(TWin32WindowTest, FieldsCarryTheirNamesForScreenReaders) {
-    if (!Form1->HasAccessibleNames()) {
-        GTEST_SKIP() << "this system offers no accessibility property service";
-    }
-    StartFirstLesson();
-    const std::wstring line = Utf16(Lessons[0].Line);
-    for (int n = 1; n <= LineCount; ++n) {
-        IAccessible* accessible = nullptr;
-        ASSERT_TRUE(SUCCEEDED(AccessibleObjectFromWindow(Field(n), static_cast<DWORD>(OBJID_CLIENT),
-                                                         IID_IAccessible,
-                                                         reinterpret_cast<void**>(&accessible))));
-        VARIANT self{};
-        self.vt = VT_I4;
-        self.lVal = CHILDID_SELF;
-        BSTR name = nullptr;
-        BSTR description = nullptr;
-        const HRESULT gotName = accessible->get_accName(self, &name);
-        const HRESULT gotDescription = accessible->get_accDescription(self, &description);
-        accessible->Release();
-        ASSERT_TRUE(SUCCEEDED(gotName) && name);
-        EXPECT_EQ(std::wstring(name), L"Linha " + std::to_wstring(n));
-        SysFreeString(name);
-        ASSERT_TRUE(SUCCEEDED(gotDescription) && description);
-        EXPECT_EQ(std::wstring(description), line);
-        SysFreeString(description);
-    }
 }
 
 namespace {
