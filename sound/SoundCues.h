@@ -26,6 +26,8 @@ std::array<std::string, SoundCueCount> CuePaths(std::string_view folder);
 class TSoundPlayer {
 public:
     virtual void Play(TSoundCue cue) noexcept = 0;
+    // Requests are likely soon (a lesson was picked): a player may get its device ready now.
+    virtual void Prepare() noexcept {}
 
 protected:
     ~TSoundPlayer() = default;
@@ -47,7 +49,7 @@ public:
 
     // Has the sound thread open the device now, so that the first request finds it ready; returns
     // at once. Made before Start, it waits for the thread as a request does.
-    virtual void Prepare() noexcept = 0;
+    void Prepare() noexcept override = 0;
 
     // Ends the sound thread, waiting for it at most limit; later requests play nothing. False when
     // the thread had not ended by then: it is left behind, holding what it uses, and the process
@@ -63,3 +65,6 @@ void SetSoundPlayer(TSoundPlayer* player) noexcept;
 
 // Requests the cue and returns at once, with no result and no error.
 void PlayCue(TSoundCue cue) noexcept;
+
+// Tells the player that requests are likely soon; returns at once.
+void PrepareCues() noexcept;
