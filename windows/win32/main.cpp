@@ -42,10 +42,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
             return &*Form2;
         });
         Form1.ShowCentred();
-        exitCode = RunMessageLoop([&player] {
-            player.Start();
-            player.Prepare();
-        });
+        // The stream is opened when a lesson is picked, or by the first key (PrepareCues).
+        exitCode = RunMessageLoop([&player] { player.Start(); });
     }
 
     SetSoundPlayer(nullptr);
