@@ -85,18 +85,20 @@ public:
         }
     }
 
-    // On the engine's event or a look of the thread's own: tops the buffer up, or stops the
-    // stream once its cue has played.
+    // On the engine's event or a look of the thread's own: tops the buffer up with the rest of
+    // the cue, then with silence. The stream is never left to run dry (Wine's engine then puts up
+    // to 30 ms of silence before the next cue) and never stopped between keys (a cue started
+    // after a stop was now and then not heard under Wine): it runs on silence until it is let go.
     void Continue() {
         if (!Running) {
             return;
         }
         std::uint32_t padding = 0;
         HRESULT result = Output->Padding(padding);
-        if (SUCCEEDED(result) && Written >= Playing->size() / FrameBytes && padding <= Silence) {
-            // Only silence is left: stopped before it runs dry.
-            StopCue();
-            return;
+        if (SUCCEEDED(result) && !Played && Written >= Playing->size() / FrameBytes &&
+            padding <= Silence) {
+            Played = true; // only silence left
+            QuietSince = TClock::now();
         }
         if (SUCCEEDED(result)) {
             result = Fill(Buffer - std::min(padding, Buffer));
@@ -119,17 +121,19 @@ public:
         if (!IsOpen) {
             return INFINITE;
         }
-        if (Running) {
+        if (Running && !Played) {
             return PlayingLookMs;
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             QuietSince + TWasapiPlayer::IdleBeforeRelease - TClock::now());
-        return static_cast<DWORD>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+        return static_cast<DWORD>(
+            std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, PlayingLookMs));
     }
 
     // Lets go of a stream that has been silent long enough.
     void ReleaseIfIdle() {
-        if (IsOpen && !Running && TClock::now() - QuietSince >= TWasapiPlayer::IdleBeforeRelease) {
+        if (IsOpen && (!Running || Played) &&
+            TClock::now() - QuietSince >= TWasapiPlayer::IdleBeforeRelease) {
             Close();
         }
     }
@@ -166,6 +170,9 @@ private:
 
     void Close() {
         if (IsOpen) {
+            if (Running) {
+                Output->Stop();
+            }
             Output->Close();
         }
         IsOpen = false;
@@ -210,6 +217,7 @@ private:
         Playing = std::move(frames);
         Written = 0;
         Silence = 0;
+        Played = false;
         if (SUCCEEDED(result)) {
             result = Fill(Buffer);
         }
@@ -220,7 +228,7 @@ private:
         return result;
     }
 
-    // Writes what of the cue fits in free frames, then silence behind it, at most a buffer of it.
+    // Writes what of the cue fits in free frames, then silence behind it.
     HRESULT Fill(std::uint32_t free) {
         const std::size_t total = Playing->size() / FrameBytes;
         if (Written < total) {
@@ -232,13 +240,12 @@ private:
             Written += count;
             free -= count;
         }
-        if (Written >= total && free > 0 && Silence < Buffer) {
-            const std::uint32_t count = std::min(free, Buffer - Silence);
-            const HRESULT result = Output->Write(nullptr, count);
+        if (Written >= total && free > 0) {
+            const HRESULT result = Output->Write(nullptr, free);
             if (FAILED(result)) {
                 return result;
             }
-            Silence += count;
+            Silence += free;
         }
         return S_OK;
     }
@@ -274,6 +281,7 @@ private:
     TFrames Playing;          // the cue the stream plays
     std::size_t Written = 0;  // of its frames
     std::uint32_t Silence = 0; // frames of silence written behind it
+    bool Played = false;       // the last of its frames left the buffer
 };
 
 // Each cue's file in the folder; an empty path for a cue that plays nothing.

@@ -16,13 +16,14 @@
 // Play only drops the cue into a one-slot mailbox and signals the sound thread, which owns COM
 // and the stream. The thread keeps the six cues decoded (TCueStore: a file is read again only
 // when it changed) and each converted once to the engine's mix format. A request stops and
-// empties the stream if it is still playing (the latest request wins), writes the start of its
-// cue and starts it; each of the engine's events tops the buffer up with the rest of the cue and
-// then a little silence, and once the cue has played the stream is stopped before it runs dry (a
-// stream that ran dry puts silence in front of the next cue under Wine). After IdleBeforeRelease
-// of silence the stream is let go, so that the device may sleep and no engine timer wakes the
-// process, and the next request opens it again; what finds the devices is kept. A new default
-// device, or a device gone, has the stream opened again on the default one.
+// empties the stream if it is running (the latest request wins), writes the start of its cue and
+// starts it; each of the engine's events tops the buffer up with the rest of the cue, then with
+// silence. The stream never runs dry (a stream that ran dry puts silence in front of the next cue
+// under Wine) and is not stopped between keys (a cue started after a stop was now and then not
+// heard under Wine): IdleBeforeRelease after its cue it is stopped and let go, so that the device
+// may sleep and no engine timer wakes the process, and the next request opens it again; what
+// finds the devices is kept. A new default device, or a device gone, has the stream opened again
+// on the default one.
 //
 // A missing, broken or non-regular cue file stops the cue still sounding and plays nothing.
 // Without a device or a sound server the player is silent and prints nothing; a device that

@@ -170,6 +170,7 @@ public:
     }
     TMixFormat Format() const override { return {TMixFormat::msFloat32, 2, DeviceRate}; }
     std::uint32_t BufferFrames() const override { return DeviceBuffer; }
+    
     HRESULT Padding(std::uint32_t& frames) override {
         std::lock_guard lock(Engine.Lock);
         Engine.Advance();
@@ -354,21 +355,23 @@ TEST_F(WasapiPlayerTest, AKeyCutsOffTheCueStillSoundingAndStartsItsOwn) {
                                         "start"}));
 }
 
-// A cue longer than the buffer is written on the engine's events, whole, then silence behind it;
-// once it has played the stream stops, before the device runs out of frames.
-TEST_F(WasapiPlayerTest, ACueIsWrittenWholeThenStoppedBeforeTheStreamRunsDry) {
+// A cue longer than the buffer is written on the engine's events, whole, then silence behind it
+// until the stream is let go: it never runs out of frames, and it is stopped before it goes.
+TEST_F(WasapiPlayerTest, ACueIsWrittenWholeThenSilenceUntilTheStreamIsLetGo) {
     auto player = Started();
     player->Play(scType);
-    ASSERT_TRUE(Engine.WaitFor("stop"));
-    Wait(0.1);
+    ASSERT_TRUE(Engine.WaitFor("close"));
     EXPECT_EQ(Engine.Written(), LongFrames);
     EXPECT_GT(Engine.Writes().size(), 1u) << "the cue was not topped up on the engine's events";
     {
         std::lock_guard lock(Engine.Lock);
-        EXPECT_FALSE(Engine.RanDry) << "the stream ran dry before it was stopped";
+        EXPECT_FALSE(Engine.RanDry) << "the stream ran dry";
     }
     const std::vector<std::string> calls = Engine.Snapshot();
-    EXPECT_EQ(calls.back(), "stop") << "written to after its cue had played";
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+              (std::vector<std::string>{"stop", "close"}));
+    EXPECT_EQ(calls[calls.size() - 3].rfind("silence ", 0), 0u) << "not silence to the end";
     EXPECT_EQ(From(calls, "start").size(), calls.size() - 3)
         << "more than open, reset and a buffer of the cue before start";
 }
@@ -479,7 +482,7 @@ TEST_F(WasapiPlayerTest, PrepareOpensTheStreamAndTheFirstKeyFindsItOpen) {
 TEST_F(WasapiPlayerTest, AfterSilenceTheStreamIsLetGoAndTheNextKeyOpensItAgain) {
     auto player = Started();
     player->Play(scHand);
-    ASSERT_TRUE(Engine.WaitFor("stop"));
+    ASSERT_TRUE(Engine.WaitFor("start"));
     Wait(std::chrono::duration<double>(TWasapiPlayer::IdleBeforeRelease).count() - 1.0);
     EXPECT_EQ(Engine.Count("close"), 0u) << "let go before the silence was long enough";
     ASSERT_TRUE(Engine.WaitFor("close"));
