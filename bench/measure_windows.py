@@ -197,13 +197,15 @@ def measure_key_to_sound(xconn, programs, runs, keys, spacing, threshold, log_di
     finally:
         samples = recorder.stop()
     results = {}
-    # Wine takes 20-90 ms to a sound: a longer lead would take the previous key's sound.
-    lead = 0.01
+    # An onset needs 10 ms of quiet before it inside the window, and the monitor can place a
+    # sound up to a ms before its key: a lead of only 10 ms lost sounds that came at once. The
+    # previous key's click (50 ms, a key spacing earlier) has long ended 30 ms before a key.
+    lead = 0.03
     for label, per_run in sent.items():
         first_ms, later_ms, lost = [], [], 0
         for first, later in per_run:
             # The first request of a process opens the sound device: give it up to a second.
-            value = onset_latency(samples, recorder.sample0_near(first), first, 0.0, 0.95,
+            value = onset_latency(samples, recorder.sample0_near(first), first, lead, 0.95,
                                   threshold)
             first_ms.append(value)
             for at in later:
@@ -232,10 +234,10 @@ def thread_wakeups(pid):
     return total
 
 
-def streams_at_server():
-    """How many playback streams the sound server holds."""
-    out = command_output("pactl", "list", "short", "sink-inputs")
-    return len([line for line in out.splitlines() if line.strip()])
+def streams_of(pid):
+    """How many playback streams the sound server holds for the process."""
+    out = command_output("pactl", "list", "sink-inputs")
+    return len(re.findall(r'application\.process\.id = "%d"' % pid, out))
 
 
 def measure_after_silence(xconn, programs, runs, silence, threshold, log_dir):
@@ -263,7 +265,7 @@ def measure_after_silence(xconn, programs, runs, silence, threshold, log_dir):
                     time.sleep(5.0)
                     figures = results[program.label]
                     figures["wakeups_per_s"].append((thread_wakeups(running.pid) - before) / 5.0)
-                    figures["streams"].append(streams_at_server())
+                    figures["streams"].append(streams_of(running.pid))
                     sent[program.label].append(xconn.key_tap(codes[0]))
                     time.sleep(1.0)
                 finally:
@@ -273,7 +275,7 @@ def measure_after_silence(xconn, programs, runs, silence, threshold, log_dir):
         samples = recorder.stop()
     for label, times in sent.items():
         results[label]["after_ms"] = [
-            onset_latency(samples, recorder.sample0_near(at), at, 0.0, 0.95, threshold)
+            onset_latency(samples, recorder.sample0_near(at), at, 0.03, 0.95, threshold)
             for at in times]
     return results
 
