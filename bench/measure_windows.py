@@ -99,11 +99,30 @@ def measure_start_and_memory(xconn, programs, runs, settle, probe_exe, log_dir):
     return results
 
 
+def sound_server_pid():
+    """Our run's sound server: the one whose runtime folder is ours."""
+    wanted = ("XDG_RUNTIME_DIR=%s" % os.environ.get("XDG_RUNTIME_DIR", "")).encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/comm" % entry) as comm:
+                if comm.read().strip() not in ("pulseaudio", "pipewire", "pipewire-pulse"):
+                    continue
+            with open("/proc/%s/environ" % entry, "rb") as environ:
+                if wanted in environ.read().split(b"\0"):
+                    return int(entry)
+        except OSError:
+            continue
+    return None
+
+
 def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
-    """CPU time per key of the program's process and of the wineserver, for `keys` keys (a
-    letter and BackSpace in turn) sent by xdotool into the focused field."""
+    """CPU time per key of the program's process, of the wineserver and of the sound server, for
+    `keys` keys (a letter and BackSpace in turn) sent by xdotool into the focused field."""
     server = wineserver_pid()
-    results = {program.label: {"process": [], "server": []} for program in programs}
+    sound = sound_server_pid()
+    results = {program.label: {"process": [], "server": [], "all": []} for program in programs}
     names = ["a", "BackSpace"] * (keys // 2) + ["a"] * (keys % 2)
     for run in range(runs):
         order = programs if run % 2 == 0 else list(reversed(programs))
@@ -113,13 +132,18 @@ def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
                 running.focus()
                 time.sleep(1.0)
                 before = settle_cpu(running.pid)
-                server_before = cpu_seconds(server) if server else None
+                server_before = cpu_seconds(server) if server else 0.0
+                sound_before = cpu_seconds(sound) if sound else 0.0
                 subprocess.run(["xdotool", "key", "--delay", str(delay_ms)] + names, check=True)
                 after = settle_cpu(running.pid)
-                server_after = cpu_seconds(server) if server else None
+                server_after = cpu_seconds(server) if server else 0.0
+                sound_after = cpu_seconds(sound) if sound else 0.0
             finally:
                 running.stop()
             results[program.label]["process"].append((after - before) * 1000.0 / keys)
+            results[program.label]["all"].append(
+                ((after - before) + (server_after - server_before) + (sound_after - sound_before))
+                * 1000.0 / keys)
             if server:
                 results[program.label]["server"].append(
                     (server_after - server_before) * 1000.0 / keys)
@@ -127,12 +151,12 @@ def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
     return results
 
 
-def measure_play_return(bench_exe, cue, processes, calls, gap_ms, direct=False):
-    """Runs the PlaySound player's benchmark in `processes` fresh processes; returns the return
-    time of every request in ms, and those of each process's first ten."""
+def measure_play_return(bench_exe, cue, processes, calls, gap_ms):
+    """Runs the player's benchmark in `processes` fresh processes; returns the return time of
+    every request in ms, and those of each process's first ten."""
     every, first_ten = [], []
     for _ in range(processes):
-        args = ["wine", bench_exe, cue, str(calls), str(gap_ms)] + (["--direct"] if direct else [])
+        args = ["wine", bench_exe, cue, str(calls), str(gap_ms), "--prepare"]
         completed = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                    text=True, check=True)
         values = [float(line.split()[3]) for line in completed.stdout.splitlines()
@@ -173,13 +197,15 @@ def measure_key_to_sound(xconn, programs, runs, keys, spacing, threshold, log_di
     finally:
         samples = recorder.stop()
     results = {}
-    # Wine takes 20-90 ms to a sound: a longer lead would take the previous key's sound.
-    lead = 0.01
+    # An onset needs 10 ms of quiet before it inside the window, and the monitor can place a
+    # sound up to a ms before its key: a lead of only 10 ms lost sounds that came at once. The
+    # previous key's click (50 ms, a key spacing earlier) has long ended 30 ms before a key.
+    lead = 0.03
     for label, per_run in sent.items():
         first_ms, later_ms, lost = [], [], 0
         for first, later in per_run:
             # The first request of a process opens the sound device: give it up to a second.
-            value = onset_latency(samples, recorder.sample0_near(first), first, 0.0, 0.95,
+            value = onset_latency(samples, recorder.sample0_near(first), first, lead, 0.95,
                                   threshold)
             first_ms.append(value)
             for at in later:
@@ -191,6 +217,66 @@ def measure_key_to_sound(xconn, programs, runs, keys, spacing, threshold, log_di
                     later_ms.append(value)
         results[label] = {"first_ms": first_ms, "later_ms": later_ms, "lost": lost,
                           "later_keys": keys * len(per_run)}
+    return results
+
+
+def thread_wakeups(pid):
+    """Context switches of all the process's threads so far: each is a wake-up or a pre-emption."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, task)) as status:
+                for line in status:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+        except OSError:
+            continue
+    return total
+
+
+def streams_of(pid):
+    """How many playback streams the sound server holds for the process."""
+    out = command_output("pactl", "list", "sink-inputs")
+    return len(re.findall(r'application\.process\.id = "%d"' % pid, out))
+
+
+def measure_after_silence(xconn, programs, runs, silence, threshold, log_dir):
+    """Per program and run: a fresh process, five keys 150 ms apart, then `silence` seconds of
+    nothing, over the last five of which the process's wake-ups are counted and the server's
+    streams looked at; then one key, whose delay to sound is taken. All in one recording."""
+    recorder = MonitorRecorder()
+    results = {program.label: {"wakeups_per_s": [], "streams": [], "after_ms": []}
+               for program in programs}
+    sent = {program.label: [] for program in programs}
+    try:
+        recorder.wait_for_data()
+        for run in range(runs):
+            order = programs if run % 2 == 0 else list(reversed(programs))
+            for program in order:
+                running = Running(xconn, program, log_dir)
+                try:
+                    running.focus()
+                    codes = [xconn.keycode("a"), xconn.keycode("BackSpace")]
+                    for index in range(5):
+                        xconn.key_tap(codes[index % 2])
+                        time.sleep(0.15)
+                    time.sleep(max(0.0, silence - 5.0))
+                    before = thread_wakeups(running.pid)
+                    time.sleep(5.0)
+                    figures = results[program.label]
+                    figures["wakeups_per_s"].append((thread_wakeups(running.pid) - before) / 5.0)
+                    figures["streams"].append(streams_of(running.pid))
+                    sent[program.label].append(xconn.key_tap(codes[0]))
+                    time.sleep(1.0)
+                finally:
+                    running.stop()
+            log("  after silence run %d/%d done" % (run + 1, runs))
+    finally:
+        samples = recorder.stop()
+    for label, times in sent.items():
+        results[label]["after_ms"] = [
+            onset_latency(samples, recorder.sample0_near(at), at, 0.03, 0.95, threshold)
+            for at in times]
     return results
 
 
@@ -209,15 +295,19 @@ def main():
     parser.add_argument("--bare-edit", required=True,
                         help="the bare subclassed EDIT (Windows path)")
     parser.add_argument("--probe", required=True, help="teclandia_bench_probe.exe")
-    parser.add_argument("--play-bench", required=True, help="teclandia_playsound_bench.exe")
+    parser.add_argument("--play-bench", required=True, help="teclandia_play_bench.exe")
     parser.add_argument("--cue", default=r"C:\teclandia\som\TYPE.wav",
                         help="the installed TYPE.wav (Windows path)")
     parser.add_argument("--play-processes", type=int, default=5)
     parser.add_argument("--play-calls", type=int, default=100)
     parser.add_argument("--play-gap", type=int, default=100, help="ms between requests")
     parser.add_argument("--sound-runs", type=int, default=4)
+    parser.add_argument("--variant", action="append", default=[], metavar="LABEL=EXE",
+                        help="another build of the program (Windows path), measured beside it")
+    parser.add_argument("--silence", type=float, default=10.0,
+                        help="seconds of silence before the idle figures and the next key")
     add_run_arguments(parser, fast_keys=1000, slow_keys=200, sound_keys=40,
-                      parts=("start", "keys", "play", "sound"))
+                      parts=("start", "keys", "play", "sound", "idle"))
     args = parser.parse_args()
     only = set(args.only.split(","))
 
@@ -227,14 +317,16 @@ def main():
     bare_edit = wine_program("bare subclassed EDIT", args.bare_edit)
     bare_sound = wine_program("bare EDIT calling PlaySound", args.bare_edit,
                               ["--sound", args.cue])
+    variants = [wine_program(label, exe) for label, _, exe in
+                (variant.partition("=") for variant in args.variant)]
     load_before = os.getloadavg()
     began = time.monotonic()
     rows, details = [], []
 
     if "start" in only:
         log("start-up and memory: %d interleaved runs each" % args.start_runs)
-        start = measure_start_and_memory(xconn, [program, bare_controls], args.start_runs,
-                                         args.settle, args.probe, args.log_dir)
+        start = measure_start_and_memory(xconn, [program, bare_controls] + variants,
+                                         args.start_runs, args.settle, args.probe, args.log_dir)
         p, c = start[program.label], start[bare_controls.label]
         settle = args.settle
         rows += [
@@ -254,7 +346,15 @@ def main():
                         "for reference", p["working_set_kib"] or [0], c["working_set_kib"] or [0],
                         0, "-"),
         ]
-        for label, figures in ((program.label, p), (bare_controls.label, c)):
+        for variant in variants:
+            v = start[variant.label]
+            rows += [
+                compare_row("the same start-up, %s, ms" % variant.label, v["start_ms"],
+                            c["start_ms"], 1, "<= 1.2 x"),
+                compare_row("the same private pages, %s, KiB" % variant.label, v["anon_kib"],
+                            c["anon_kib"], 0, "<= 1.2 x"),
+            ]
+        for label, figures in start.items():
             for key in ("start_ms", "cpu_map_ms", "anon_kib", "uss_kib", "private_kib"):
                 details.append(("%s, %s" % (key, label), figures[key]))
 
@@ -262,8 +362,8 @@ def main():
         for keys, delay, pace in ((args.fast_keys, 0, "full speed"),
                                   (args.slow_keys, 100, "10 keys/s")):
             log("key handling at %s: %d keys, %d runs each" % (pace, keys, args.key_runs))
-            cpu = measure_key_cpu(xconn, [program, bare_edit, bare_sound], args.key_runs, keys,
-                                  delay, args.log_dir)
+            cpu = measure_key_cpu(xconn, [program, bare_edit, bare_sound] + variants,
+                                  args.key_runs, keys, delay, args.log_dir)
             p, e, s = cpu[program.label], cpu[bare_edit.label], cpu[bare_sound.label]
             rows.append(compare_row("CPU per key of the process, %d keys at %s (median of %d), "
                                     "ms" % (keys, pace, args.key_runs), p["process"],
@@ -273,20 +373,24 @@ def main():
             if p["server"] and e["server"]:
                 rows.append(compare_row("CPU per key of the wineserver, %s, ms" % pace,
                                         p["server"], e["server"], 3, "-"))
+            rows.append(compare_row("CPU per key of the process, the wineserver and the sound "
+                                    "server, %s, ms" % pace, p["all"], e["all"], 3, "-"))
+            for variant in variants:
+                v = cpu[variant.label]
+                rows.append(compare_row("the same three processes, %s, %s, ms"
+                                        % (variant.label, pace), v["all"], e["all"], 3, "-"))
             for label, figures in cpu.items():
                 details.append(("CPU ms/key at %s, %s" % (pace, label), figures["process"]))
                 details.append(("wineserver CPU ms/key at %s, %s" % (pace, label),
                                 figures["server"]))
+                details.append(("all three processes' CPU ms/key at %s, %s" % (pace, label),
+                                figures["all"]))
 
     if "play" in only:
         log("sound request return time: %d processes x %d requests, %d ms apart"
             % (args.play_processes, args.play_calls, args.play_gap))
         every, first_ten = measure_play_return(args.play_bench, args.cue, args.play_processes,
                                                args.play_calls, args.play_gap)
-        direct, _ = measure_play_return(args.play_bench, args.cue,
-                                                   max(1, args.play_processes // 2),
-                                                   args.play_calls // 2, args.play_gap,
-                                                   direct=True)
         us = lambda values, fraction: percentile(values, fraction) * 1000.0
         rows += [
             ("Sound request's return time on the calling thread, p50 / p99, us (%d requests in "
@@ -295,17 +399,13 @@ def main():
             ("the same, each process's first ten requests, p50 / p99 / max, us",
              "%s / %s / %s" % (fmt(us(first_ten, 0.5)), fmt(us(first_ten, 0.99)),
                                fmt(max(first_ten) * 1000.0)), "-", "-", "p99 < 100"),
-            ("PlaySound called on the calling thread instead, p50 / p99 / max, us, for "
-             "reference", "%s / %s / %s" % (fmt(us(direct, 0.5)), fmt(us(direct, 0.99)),
-                                            fmt(max(direct) * 1000.0)), "-", "-", "-"),
         ]
         details.append(("return ms, all requests", [round(v, 4) for v in every]))
-        details.append(("return ms, PlaySound on the caller", [round(v, 4) for v in direct]))
 
     if "sound" in only:
         log("key to sound: %d runs per program, %d keys each after the first second"
             % (args.sound_runs, args.sound_keys))
-        sound = measure_key_to_sound(xconn, [program, bare_sound], args.sound_runs,
+        sound = measure_key_to_sound(xconn, [program, bare_sound] + variants, args.sound_runs,
                                      args.sound_keys, args.sound_spacing, args.threshold,
                                      args.log_dir)
         p, b = sound[program.label], sound[bare_sound.label]
@@ -326,10 +426,37 @@ def main():
         rows.append(("Clicks lost after the first second (keys never heard)",
                      "%d of %d" % (p["lost"], p["later_keys"]),
                      "%d of %d" % (b["lost"], b["later_keys"]), "-", "none"))
-        for label, figures in ((program.label, p), (bare_sound.label, b)):
+        for variant in variants:
+            v = sound[variant.label]
+            rows.append(compare_row("the same first key, %s, ms" % variant.label,
+                                    heard(v["first_ms"]) or [0], heard(b["first_ms"]) or [0], 1,
+                                    "-"))
+            rows.append(("the same after the first second, p50 / p95, %s, ms; lost"
+                         % variant.label,
+                         "%s / %s; %d of %d" % (
+                             fmt(percentile(v["later_ms"], 0.5) if v["later_ms"] else None, 2),
+                             fmt(percentile(v["later_ms"], 0.95) if v["later_ms"] else None, 2),
+                             v["lost"], v["later_keys"]), "-", "-", "-"))
+        for label, figures in sound.items():
             details.append(("first key to sound ms, %s" % label, figures["first_ms"]))
             details.append(("key to sound ms, %s" % label,
                             [round(v, 2) for v in figures["later_ms"]]))
+
+    if "idle" in only:
+        log("after %.0f s of silence: %d runs per program" % (args.silence, args.sound_runs))
+        idle = measure_after_silence(xconn, [program] + variants, args.sound_runs, args.silence,
+                                     args.threshold, args.log_dir)
+        for label, figures in idle.items():
+            heard = [value for value in figures["after_ms"] if value is not None]
+            rows.append(("After %.0f s of silence, %s: wake-ups a second / streams held at the "
+                         "server / next key to sound, ms (median of %d)"
+                         % (args.silence, label, args.sound_runs),
+                         "%s / %s / %s" % (fmt(median_or_none(figures["wakeups_per_s"]), 1),
+                                           fmt(median_or_none(figures["streams"]), 0),
+                                           fmt(median_or_none(heard), 1)), "-", "-",
+                         "0 / 0 / -"))
+            for key, values in figures.items():
+                details.append(("%s after silence, %s" % (key, label), values))
 
     about = ("The program installed in C:\\teclandia\\ of a private Wine prefix, started with "
              "`wine` on a wineserver kept running. Baselines, built by the project (bench/win32/): "

@@ -4,6 +4,8 @@
 #include "SoundCues.h"
 
 void StartLesson(TExercise& exercise, TExerciseView& view, std::int32_t entryIndex) {
+    // Keys are about to come: the player gets its device ready off the key path.
+    PrepareCues();
     view.SetModelLine("");
     view.SetLineEnabled(1, true);
     // The focus goes into field 1 before it is emptied.

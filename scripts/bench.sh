@@ -54,16 +54,22 @@ windows_inside() {
   [[ -f $drive_c/teclandia/teclandia.exe && -f $drive_c/teclandia/som/TYPE.wav ]] ||
     { echo "bench.sh: the installer did not install the program in $drive_c/teclandia" >&2; return 1; }
   mkdir -p "$drive_c/teclandia-bench"
-  cp "$win_build"/bench/win32/*.exe "$win_build/sound/win32/teclandia_playsound_bench.exe" \
+  cp "$win_build"/bench/win32/*.exe "$win_build/sound/win32/teclandia_play_bench.exe" \
     "$drive_c/teclandia-bench/"
   local bin='C:\teclandia-bench\'
+  # Other builds of the program, measured beside it: TECLANDIA_BENCH_VARIANTS="LABEL=EXE ...".
+  local variant variants=()
+  for variant in ${TECLANDIA_BENCH_VARIANTS:-}; do
+    cp "${variant#*=}" "$drive_c/teclandia-bench/teclandia-${variant%%=*}.exe"
+    variants+=(--variant "${variant%%=*}=${bin}teclandia-${variant%%=*}.exe")
+  done
   echo "== Measuring under $(wine --version) (figures only; progress on stderr)"
   "$python" "$root/bench/measure_windows.py" \
     --bare-controls "${bin}teclandia_bare_controls.exe" \
     --bare-edit "${bin}teclandia_bare_edit.exe" \
     --probe "${bin}teclandia_bench_probe.exe" \
-    --play-bench "${bin}teclandia_playsound_bench.exe" \
-    --out "$win_build/bench-results-windows.md" "$@"
+    --play-bench "${bin}teclandia_play_bench.exe" \
+    --out "$win_build/bench-results-windows.md" "${variants[@]}" "$@"
 }
 
 quick=

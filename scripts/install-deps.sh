@@ -31,6 +31,8 @@ TEST_PACKAGES=(
   desktop-file-utils appstream lintian file
   dpkg-dev
   tzdata
+  # Loads every core while the exit tests close the window (tests/e2e/test_window.py).
+  stress-ng
 )
 
 # The packages of each kind of sound server the tests can start (scripts/with-sound-server.sh).

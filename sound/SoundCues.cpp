@@ -33,3 +33,9 @@ void PlayCue(TSoundCue cue) noexcept {
         player->Play(cue);
     }
 }
+
+void PrepareCues() noexcept {
+    if (TSoundPlayer* player = CurrentPlayer.load()) {
+        player->Prepare();
+    }
+}

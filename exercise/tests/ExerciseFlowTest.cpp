@@ -44,7 +44,9 @@ TEST_F(ExerciseFlow, StartingALessonResetsTheWindowInOrder) {
     View.Status = "earlier";
     Clock.Set(9, 30, 0, 250);
     View.PickEntry(6);
+    // The player is told first, so that its device opens while the window is reset.
     const std::vector<std::string> expected{
+        "Prepare",
         "SetModelLine ",
         "SetLineEnabled 1 1",
         "FocusLine 1",

@@ -96,6 +96,10 @@ void TRecordingView::Play(TSoundCue cue) noexcept {
     Journal.push_back("Play " + std::string{CueFileName(cue)});
 }
 
+void TRecordingView::Prepare() noexcept {
+    Journal.push_back("Prepare");
+}
+
 void TRecordingView::Report(const TExerciseError& error) {
     Journal.push_back(std::string{"Report "} + error.what());
     Reported.emplace_back(error.what());

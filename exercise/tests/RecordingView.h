@@ -37,6 +37,7 @@ public:
     void SetRateText(std::string_view text) override;
     void SetResultVisible(bool visible) override;
     void Play(TSoundCue cue) noexcept override;
+    void Prepare() noexcept override;
 
     // What the window does with user input. A key reaches the focused field only; an error of
     // its handler is reported and its character dropped.

@@ -607,17 +607,25 @@ struct TPulsePlayer::TState {
     }
 };
 
-TPulsePlayer::TPulsePlayer(std::string_view folder) : State(std::make_shared<TState>(folder)) {
+TPulsePlayer::TPulsePlayer(std::string_view folder) : State(std::make_shared<TState>(folder)) {}
+
+TPulsePlayer::~TPulsePlayer() {
+    Stop();
+}
+
+bool TPulsePlayer::Start() noexcept {
+    std::lock_guard lock(State->Lock);
+    if (State->Thread.joinable() || State->Stopping) {
+        return State->Thread.joinable();
+    }
     try {
         State->Running = true;
         State->Thread = std::thread([state = State] { state->Run(); });
     } catch (...) {
         State->Running = false; // no thread: silent
+        return false;
     }
-}
-
-TPulsePlayer::~TPulsePlayer() {
-    Stop();
+    return true;
 }
 
 bool TPulsePlayer::Stop(std::chrono::milliseconds limit) noexcept {

@@ -20,30 +20,23 @@
 // cue at most are ever on the way), and Stop never waits for the server. A server that went
 // away is looked for again at the next request, at most once a second. The library is loaded by
 // the thread, not linked, and only on Prepare or the first request. Without the library, a
-// server or a playable file the player stays silent and prints nothing.
-class TPulsePlayer final : public TSoundPlayer {
+// server or a playable file the player stays silent and prints nothing. Its lifecycle is
+// TPlatformPlayer's.
+class TPulsePlayer final : public TPlatformPlayer {
 public:
     // Plays the cue files of folder, given with its trailing separator: the sound folder, unless a
     // test hands in files of its own.
     explicit TPulsePlayer(std::string_view folder = SoundFolder());
-    // Stops with DefaultStopLimit.
     ~TPulsePlayer();
 
     TPulsePlayer(const TPulsePlayer&) = delete;
     TPulsePlayer& operator=(const TPulsePlayer&) = delete;
 
     void Play(TSoundCue cue) noexcept override;
-
-    // Has the thread load the library and connect to the sound server now, so that the first
-    // request finds them ready; returns at once.
-    void Prepare() noexcept;
-
-    // Ends the sound thread, waiting for it at most limit; later requests play nothing. Returns
-    // false when the thread had not ended by then: it is left behind, and the process should then
-    // end without running exit-time code (std::_Exit).
-    bool Stop(std::chrono::milliseconds limit = DefaultStopLimit) noexcept;
-
-    static constexpr std::chrono::milliseconds DefaultStopLimit{250};
+    bool Start() noexcept override;
+    // Loads the library and connects to the sound server, with the stream opened corked.
+    void Prepare() noexcept override;
+    bool Stop(std::chrono::milliseconds limit = StopLimit) noexcept override;
 
     // The sound thread's name, as tools that list threads show it.
     static constexpr const char* SoundThreadName = "teclandia-sound";

@@ -46,9 +46,12 @@ int main(int argc, char* argv[]) {
     TForm1 Form1;
     Form1.MakeInfoWindowOnFirstUse();
     Form1.ShowCentred();
-    // The sound library loads once the event loop runs, after the start-up work above; it is
-    // ready well before a first key.
-    QTimer::singleShot(0, &Form1, [&player] { player.Prepare(); });
+    // The sound thread starts and loads its library once the event loop runs, after the
+    // start-up work above; it is ready well before a first key.
+    QTimer::singleShot(0, &Form1, [&player] {
+        player.Start();
+        player.Prepare();
+    });
 
     const int exitCode = QApplication::exec();
     SetSoundPlayer(nullptr);

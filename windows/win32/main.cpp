@@ -1,7 +1,7 @@
 // teclandiaP: start-up and the event loop of the Windows program.
 
-#include "PlaySoundPlayer.h"
 #include "Unit2.h"
+#include "WasapiPlayer.h"
 #include "Win32Platform.h"
 #include "teclandiaU.h"
 
@@ -26,7 +26,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     UseLocalTimeOfDay();
     // Takes requests now; its thread starts once the window is on screen (below).
-    TPlaySoundPlayer player;
+    TWasapiPlayer player;
     SetSoundPlayer(&player);
 
     int exitCode = 0;
@@ -42,10 +42,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
             return &*Form2;
         });
         Form1.ShowCentred();
+        // The stream is opened when a lesson is picked, or by the first key (PrepareCues).
         exitCode = RunMessageLoop([&player] { player.Start(); });
     }
 
     SetSoundPlayer(nullptr);
+    if (!player.Stop()) {
+        // The sound thread is held up in the audio engine (a sound server that stopped
+        // answering, say): exit-time code could wait for it, so the process ends here.
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
+    }
     if (SUCCEEDED(com)) {
         CoUninitialize();
     }

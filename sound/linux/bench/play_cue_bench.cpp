@@ -26,6 +26,7 @@ double Percentile(const std::vector<double>& values, double fraction) {
 // gap: pause between requests; zero keeps the worker busy and the mailbox contended.
 void PlayReturnTime(benchmark::State& state, std::chrono::microseconds gap) {
     TPulsePlayer player(CueFolder);
+    player.Start();
     std::vector<double> micros;
     micros.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {

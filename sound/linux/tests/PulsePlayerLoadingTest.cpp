@@ -34,19 +34,26 @@ bool WaitForLibrary() {
 
 } // namespace
 
-TEST(PulsePlayerLoading, OnlyOnPrepareOrARequest) {
+TEST(PulsePlayerLoading, OnlyOnceStartedAndAsked) {
     ASSERT_FALSE(LibraryLoaded()) << "the library came with the program";
     {
         TPulsePlayer unused;
+        unused.Start();
         EXPECT_TRUE(unused.Stop(std::chrono::seconds(5)));
     }
     EXPECT_FALSE(LibraryLoaded()) << "a player that was never asked loaded the library";
 
+    // Asked before its thread exists: the request waits for Start, and is not lost.
     TPulsePlayer player(BuiltCueFolder());
     player.Prepare();
-    EXPECT_TRUE(WaitForLibrary()) << "Prepare did not load the library";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(LibraryLoaded()) << "a player had a thread before Start";
+    EXPECT_TRUE(player.Start());
+    EXPECT_TRUE(player.Start()) << "a second Start is not a no-op";
+    EXPECT_TRUE(WaitForLibrary()) << "Prepare made before Start was lost";
     player.Play(scType);
     EXPECT_TRUE(player.Stop(std::chrono::seconds(5)));
+    EXPECT_FALSE(player.Start()) << "a stopped player made a thread again";
 }
 
 int main(int argc, char** argv) {

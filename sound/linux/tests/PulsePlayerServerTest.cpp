@@ -74,6 +74,7 @@ protected:
 
 TEST_F(PulsePlayerAtServer, EachGeneratedCueIsHeardToItsEnd) {
     TPulsePlayer player(BuiltCueFolder());
+    player.Start();
     std::vector<std::size_t> starts;
     std::vector<double> audibleLengths; // above the threshold in the file itself
     for (int i = 0; i < SoundCueCount; ++i) {
@@ -146,6 +147,7 @@ TEST_P(PulsePlayerCutOff, LatestRequestCutsOffTheCueStillSounding) {
     CopyBuiltCue(scType, Scratch.CueFile(scType));
 
     TPulsePlayer player(Scratch.CueFolder());
+    player.Start();
     ASSERT_NO_FATAL_FAILURE(LetTheShortToneDieAway(player, *Recorder));
     const auto [start, started] = StartTheLongTone(player, *Recorder);
     ASSERT_TRUE(started.Heard) << "the long tone did not start";
@@ -196,6 +198,7 @@ TEST_P(PulsePlayerLongCue, IsHeardWholeWithNoRequestAfterIt) {
     WriteTone(Scratch.CueFile(ShortTone), 1760, 0.25);
 
     TPulsePlayer player(Scratch.CueFolder());
+    player.Start();
     if (GetParam().AfterSilence) {
         ASSERT_NO_FATAL_FAILURE(LetTheShortToneDieAway(player, *Recorder));
     }
@@ -217,6 +220,7 @@ TEST_F(PulsePlayerAtServer, DestroyingThePlayerStopsItsCue) {
     const std::size_t start = Recorder->SampleCount();
     {
         TPulsePlayer player(Scratch.CueFolder());
+        player.Start();
         player.Play(LongTone);
         const TSoundSpan started = WaitForSound(*Recorder, start);
         ASSERT_TRUE(started.Heard) << "the long tone did not start";
@@ -248,6 +252,7 @@ TEST_F(PulsePlayerAtServer, UnplayableFilesAreSilentPrintNothingAndLeaveThePlaye
     };
 
     TPulsePlayer player(Scratch.CueFolder());
+    player.Start();
     for (const TBadFileCase& badFile : cases) {
         SCOPED_TRACE(badFile.Name);
         const std::string path = Scratch.CueFile(scType);
@@ -264,6 +269,7 @@ TEST_F(PulsePlayerAtServer, UnplayableFilesAreSilentPrintNothingAndLeaveThePlaye
         EXPECT_FALSE(FindSound(samples).Heard);
     }
     TPulsePlayer missingFolder(Scratch.CueFolder() + "no folder/");
+    missingFolder.Start();
     std::filesystem::create_directory(Scratch.CueFile(scHand));
     struct TOtherCase {
         const char* Name;
@@ -385,6 +391,7 @@ TEST_F(PulsePlayerAtServer, BrokenCuesLeaveNoDescriptorOpen) {
     CopyBuiltCue(scApplause, Scratch.CueFile(scApplause));
 
     TPulsePlayer player(Scratch.CueFolder());
+    player.Start();
     // Connected and idle first: the descriptors the player keeps are counted in the baseline.
     std::size_t start = Recorder->SampleCount();
     player.Play(scType);
@@ -432,6 +439,7 @@ TEST_F(PulsePlayerAtServer, AFifoIsNeverOpenedAndTheNextRequestSounds) {
     };
 
     TPulsePlayer player(Scratch.CueFolder());
+    player.Start();
     bool opened = false;
     for (int key = 0; key < 10 && !opened; ++key) {
         const std::size_t start = Recorder->SampleCount();
@@ -544,6 +552,7 @@ long SoundThreadSwitches() {
 // too until the next key, which is heard again.
 TEST_F(PulsePlayerAtServer, OneEventStreamCorkedAfterSilenceAndASleepingThread) {
     TPulsePlayer player(BuiltCueFolder());
+    player.Start();
     // Prepare opens the stream, corked, before the first key.
     player.Prepare();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -587,6 +596,7 @@ TEST_F(PulsePlayerAtServer, AStoppedServerHoldsNeitherPlayNorStopAndItsReturnBri
     {
         TStoppedProcess stopped(server);
         TPulsePlayer player(BuiltCueFolder());
+        player.Start();
         player.Play(scType);
         std::this_thread::sleep_for(std::chrono::milliseconds(700)); // connecting, unanswered
         const auto playAt = std::chrono::steady_clock::now();
@@ -606,6 +616,7 @@ TEST_F(PulsePlayerAtServer, AStoppedServerHoldsNeitherPlayNorStopAndItsReturnBri
     // A player connected before the server stops: keys meanwhile are silent, and the first
     // request after it goes on again is heard.
     TPulsePlayer player(BuiltCueFolder());
+    player.Start();
     player.Play(scType);
     std::size_t start = Recorder->SampleCount();
     ASSERT_TRUE(WaitForSound(*Recorder, start).Heard) << "a cue before the server stopped";

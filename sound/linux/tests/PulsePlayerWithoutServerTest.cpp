@@ -39,6 +39,7 @@ TEST_F(PulsePlayerWithoutServer, CuesAndBrokenFilesPrintNothing) {
         std::vector<std::unique_ptr<TPulsePlayer>> players;
         for (const std::string& folder : folders) {
             players.push_back(std::make_unique<TPulsePlayer>(folder));
+            players.back()->Start();
             for (int i = 0; i < SoundCueCount; ++i) {
                 players.back()->Play(static_cast<TSoundCue>(i));
                 Wait(0.05); // let the worker try each one
@@ -57,6 +58,7 @@ TEST_F(PulsePlayerWithoutServer, GoesAwayRightAfterARequest) {
     TOutputCapture output;
     for (int i = 0; i < 20; ++i) {
         TPulsePlayer player(BuiltCueFolder());
+        player.Start();
         player.Play(scApplause);
     }
     { TPulsePlayer unused; }

@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
-"""Call-to-sink latency of the PlaySound player under Wine.
+"""Call-to-sink latency of the Windows player under Wine.
 
-Records the default sink's monitor with parec while teclandia_playsound_bench.exe requests the
+Records the default sink's monitor with parec while teclandia_play_bench.exe requests the
 key cue every GAP ms, then matches each request's wall-clock time with the first loud sample
 after it. Times at the sink come from the arrival of parec's chunks, so they include parec's own
 latency of a few ms: the figures are upper bounds. Run inside the private desktop and Wine prefix:
 
-  scripts/with-desktop.sh scripts/with-wine.sh python3 sound/win32/bench/playsound_latency.py \\
-      BENCH.exe CUE.wav [COUNT [GAP_MS]] [--direct]
+  scripts/with-desktop.sh scripts/with-wine.sh python3 sound/win32/bench/play_latency.py \\
+      BENCH.exe CUE.wav [COUNT [GAP_MS]] [--prepare]
 """
 import statistics
 import subprocess

@@ -1,14 +1,14 @@
-// The PlaySound player under Wine: how long Play keeps the caller, first requests included, and
-// the wall-clock moment of each request, for sound/win32/bench/playsound_latency.py to match
-// against what reaches the sound server's sink. Each request prints "call N UNIX-TIME RETURN-MS"
-// (bench/measure_windows.py reads the return times). With --direct it calls PlaySound on the
-// caller's thread instead, with the cue decoded once, as a program without the worker would. CUE.wav is one of the cue files
-// (the installed key cue, say); the player plays that cue from the folder that holds it.
+// The Windows player under Wine: how long Play keeps the caller, first requests included, and
+// the wall-clock moment of each request, for sound/win32/bench/play_latency.py to match against
+// what reaches the sound server's sink. Each request prints "call N UNIX-TIME RETURN-MS"
+// (bench/measure_windows.py reads the return times). With --prepare the player opens its stream
+// before the first request, as the program does. CUE.wav is one of the cue files (the installed
+// key cue, say); the player plays that cue from the folder that holds it.
 //
-//   teclandia_playsound_bench.exe CUE.wav [COUNT [GAP_MS]] [--direct]
+//   teclandia_play_bench.exe CUE.wav [COUNT [GAP_MS]] [--prepare]
 
 #include "CueFile.h"
-#include "PlaySoundPlayer.h"
+#include "WasapiPlayer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -59,40 +59,33 @@ double Percentile(std::vector<double> values, double fraction) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;
-    bool direct = false;
+    bool prepare = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--direct") == 0) {
-            direct = true;
+        if (std::strcmp(argv[i], "--prepare") == 0) {
+            prepare = true;
         } else {
             args.emplace_back(argv[i]);
         }
     }
     const std::optional<TSoundCue> cue = args.empty() ? std::nullopt : CueNamed(args[0]);
     if (!cue) {
-        std::fprintf(stderr, "usage: %s CUE.wav [COUNT [GAP_MS]] [--direct]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CUE.wav [COUNT [GAP_MS]] [--prepare]\n", argv[0]);
         return 2;
     }
     const std::string& path = args[0];
     const int count = args.size() > 1 ? std::stoi(args[1]) : 100;
     const int gapMs = args.size() > 2 ? std::stoi(args[2]) : 150;
-    const std::optional<TDecodedCue> decoded =
-        ReadCueFile(std::filesystem::path(PlaySoundPath(path).value_or(L"")));
-    if (direct && !decoded) {
-        std::fprintf(stderr, "%s: not a cue file the player would play\n", path.c_str());
-        return 2;
-    }
-
-    TPlaySoundPlayer player(path.substr(0, path.size() - CueFileName(*cue).size()));
+    TWasapiPlayer player(path.substr(0, path.size() - CueFileName(*cue).size()));
     player.Start();
+    if (prepare) {
+        player.Prepare();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
     std::vector<double> returnMs;
     for (int i = 0; i < count; ++i) {
         const double wall = UnixTime();
         const double start = Now();
-        if (direct) {
-            PlayWaveImageAsync(decoded->WaveImage());
-        } else {
-            player.Play(*cue);
-        }
+        player.Play(*cue);
         returnMs.push_back((Now() - start) * 1e3);
         std::printf("call %d %.6f %.4f\n", i, wall, returnMs.back());
         std::fflush(stdout);
@@ -101,7 +94,7 @@ int main(int argc, char** argv) {
     const std::vector<double> firstTen(returnMs.begin(), returnMs.begin() + std::min(count, 10));
     std::printf("return %s: %d calls, p50 %.4f ms, p99 %.4f ms, max %.4f ms, first call %.4f ms, "
                 "max of the first ten %.4f ms\n",
-                direct ? "PlaySound on the caller's thread" : "Play (worker thread)", count,
+                prepare ? "Play, stream prepared" : "Play", count,
                 Percentile(returnMs, 0.50), Percentile(returnMs, 0.99),
                 *std::max_element(returnMs.begin(), returnMs.end()), returnMs.front(),
                 *std::max_element(firstTen.begin(), firstTen.end()));
