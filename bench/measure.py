@@ -85,9 +85,31 @@ class XConnection:
     def window_name(self, window):
         name = ctypes.c_void_p()
         if not self.x.XFetchName(self.display, window, ctypes.byref(name)) or not name.value:
-            return ""
+            # Some programs leave WM_NAME empty and set only the UTF-8 _NET_WM_NAME.
+            return self.utf8_window_name(window)
         text = ctypes.string_at(name.value).decode("latin-1")
         self.x.XFree(name)
+        return text or self.utf8_window_name(window)
+
+    def utf8_window_name(self, window):
+        x = self.x
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+            ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        kind, form = ctypes.c_ulong(), ctypes.c_int()
+        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        if x.XGetWindowProperty(self.display, window,
+                                x.XInternAtom(self.display, b"_NET_WM_NAME", 0), 0, 256, 0,
+                                x.XInternAtom(self.display, b"UTF8_STRING", 0),
+                                ctypes.byref(kind), ctypes.byref(form), ctypes.byref(count),
+                                ctypes.byref(after), ctypes.byref(data)) != 0 or not data.value:
+            return ""
+        text = ctypes.string_at(data.value, count.value).decode("utf-8", "replace")
+        x.XFree(data)
         return text
 
     def drain(self):
