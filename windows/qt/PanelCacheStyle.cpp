@@ -1,6 +1,7 @@
 #include "PanelCacheStyle.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyleFactory>
@@ -10,34 +11,30 @@
 
 namespace {
 
-// The colour Qt fills the area under the widget with before the widget paints: that of the first
-// ancestor that paints its background. Empty where it is not one plain colour, or not known.
+// The colour under the field when it paints on screen: the field lies directly on a window,
+// whose background Qt has just filled there. Empty where that is not one opaque colour.
 std::optional<QColor> PlainBackgroundUnder(const QWidget& widget) {
-    if (widget.autoFillBackground() || widget.testAttribute(Qt::WA_TranslucentBackground)) {
+    const QWidget* window = widget.parentWidget();
+    if (!window || !window->isWindow() || widget.autoFillBackground() ||
+        window->testAttribute(Qt::WA_TranslucentBackground) ||
+        window->testAttribute(Qt::WA_NoSystemBackground)) {
         return std::nullopt;
     }
-    for (const QWidget* under = widget.parentWidget(); under; under = under->parentWidget()) {
-        if (under->testAttribute(Qt::WA_TranslucentBackground) ||
-            under->testAttribute(Qt::WA_NoSystemBackground)) {
-            return std::nullopt;
-        }
-        if (under->isWindow() || under->autoFillBackground()) {
-            const QBrush& brush = under->palette().brush(under->backgroundRole());
-            if (brush.style() != Qt::SolidPattern || !brush.color().isValid() ||
-                brush.color().alpha() != 255) {
-                return std::nullopt;
-            }
-            return brush.color();
-        }
+    const QBrush& brush = window->palette().brush(window->backgroundRole());
+    if (brush.style() != Qt::SolidPattern || brush.color().alpha() != 255) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return brush.color();
 }
 
-// Whether a copy lands on exactly the pixels the style would draw: a raster painter moved by
-// whole pixels only, drawing opaque over what is there.
-bool CopiesExactly(const QPainter& painter) {
+// Whether a copy lands on exactly the pixels the style would draw: the window's own backing
+// store (not a grab or a print, where nothing lies under the field), painted by a raster painter
+// moved by whole pixels only, opaque.
+bool CopiesExactly(const QPainter& painter, const QWidget& widget) {
     const QTransform transform = painter.deviceTransform();
-    return painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster &&
+    QBackingStore* store = widget.window()->backingStore();
+    return store && painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster &&
+           painter.paintEngine()->paintDevice() == store->paintDevice() &&
            transform.type() <= QTransform::TxTranslate && transform.dx() == qRound(transform.dx()) &&
            transform.dy() == qRound(transform.dy()) && painter.opacity() == 1.0 &&
            painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
@@ -55,7 +52,7 @@ void TPanelCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
                                      QPainter* painter, const QWidget* widget) const {
     const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
     if (element != PE_PanelLineEdit || !frame || !widget || !(option->state & State_HasFocus) ||
-        option->rect != widget->rect() || option->rect.isEmpty() || !CopiesExactly(*painter)) {
+        option->rect != widget->rect() || option->rect.isEmpty() || !CopiesExactly(*painter, *widget)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
