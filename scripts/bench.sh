@@ -4,7 +4,9 @@
 #   - start-up (exec to the main window mapped) and memory two seconds later, against a bare
 #     window with the same kinds of controls (and, for reference, an empty one);
 #   - the files and libraries opened before the first frame beyond that bare window's (strace);
-#   - CPU time per key, at full speed and at 10 keys a second, against a bare QLineEdit window;
+#   - CPU time per key, at full speed and at 10 keys a second, against a bare QLineEdit window
+#     and, where Debian's tipp10 package is installed, against TIPP10 in its training (its start
+#     window for reference), with the X server's CPU time per key beside each;
 #   - how long Play keeps the calling thread (the sound library's own benchmark);
 #   - key to first sound at the null sink's monitor, against a plain stream of the same file, at
 #     a private PulseAudio and again at a private PipeWire (where it is installed), and the same
@@ -78,7 +80,7 @@ while (($# > 0)); do
   --fuzz) fuzz_seconds=120; shift ;;
   --fuzz=*) fuzz_seconds=${1#--fuzz=}; shift ;;
   --) shift; measure_options+=("$@"); break ;;
-  -h | --help) sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,35p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "bench.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -129,9 +131,13 @@ done
 
 if [[ -n $quick ]]; then
   measure_options=(--start-runs 3 --key-runs 1 --fast-keys 400 --slow-keys 40 --sound-keys 20
-    --pauses 1 --silence 4 --idle-seconds 3 --only start,files,keys,sound,cache,pause,idle
+    --pauses 1 --silence 4 --idle-seconds 3 --only start,files,keys,tipp10,sound,cache,pause,idle
     "${measure_options[@]}")
 fi
+
+# TIPP10 is a figure, not a dependency.
+command -v tipp10 >/dev/null 2>&1 ||
+  echo "bench.sh: TIPP10 not installed (Debian's tipp10 and libqt6sql6-sqlite): no figures for it" >&2
 
 # The whole set at PulseAudio where it is installed (else at PipeWire), then the key to sound
 # figures again at PipeWire.
