@@ -893,6 +893,9 @@ def tipp10_key_rows(xconn, program, bare, tipp10, cpu, keys, delay, pace, args, 
         rows.append(compare_row_or_missing(
             "CPU per key at %s against TIPP10's start window, which ignores the keys (median), "
             "ms, for reference" % pace, cpu[program.label], start[tipp10[1].label], 3, "-"))
+        rows.append(compare_row_or_missing(
+            "X server CPU per key at %s against TIPP10's start window (median), ms, for "
+            "reference" % pace, x_ours, start[x_server_key(tipp10[1].label)], 3, "-"))
         details.append(("CPU ms/key at %s, %s" % (pace, tipp10[1].label),
                         start[tipp10[1].label]))
     return rows

@@ -33,10 +33,12 @@ std::optional<QColor> PlainBackgroundUnder(const QWidget& widget) {
 bool CopiesExactly(const QPainter& painter, const QWidget& widget) {
     const QTransform transform = painter.deviceTransform();
     QBackingStore* store = widget.window()->backingStore();
-    return store && painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster &&
+    return store && painter.paintEngine() &&
+           painter.paintEngine()->type() == QPaintEngine::Raster &&
            painter.paintEngine()->paintDevice() == store->paintDevice() &&
-           transform.type() <= QTransform::TxTranslate && transform.dx() == qRound(transform.dx()) &&
-           transform.dy() == qRound(transform.dy()) && painter.opacity() == 1.0 &&
+           transform.type() <= QTransform::TxTranslate &&
+           transform.dx() == qRound(transform.dx()) && transform.dy() == qRound(transform.dy()) &&
+           painter.opacity() == 1.0 &&
            painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
            painter.device()->devicePixelRatio() == 1.0;
 }
@@ -52,7 +54,8 @@ void TPanelCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
                                      QPainter* painter, const QWidget* widget) const {
     const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
     if (element != PE_PanelLineEdit || !frame || !widget || !(option->state & State_HasFocus) ||
-        option->rect != widget->rect() || option->rect.isEmpty() || !CopiesExactly(*painter, *widget)) {
+        option->rect != widget->rect() || option->rect.isEmpty() ||
+        !CopiesExactly(*painter, *widget)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }

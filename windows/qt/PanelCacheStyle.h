@@ -3,7 +3,9 @@
 // The application's style for the typing fields, except that the panel (background and frame) of
 // the field with the focus is drawn once and then copied. Every key repaints that field, and the
 // style draws the frame with antialiased paths, which cost most of a key's CPU time; the copy has
-// the same pixels.
+// the same pixels. It is drawn over the window's background colour, so it is for fields that lie
+// directly on a window that paints only its background, with no control under them (the main
+// window's); elsewhere, and in grabs and prints, the style draws as usual.
 
 #include <QPixmap>
 #include <QProxyStyle>

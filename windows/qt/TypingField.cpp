@@ -100,8 +100,9 @@ bool TTypingField::CursorShownSincePress() const {
 
 void TTypingField::keyReleaseEvent(QKeyEvent* event) {
     // The line edit restarts the cursor's blink on a release too and repaints the cursor. While
-    // the cursor is still shown from the press, that repaint draws the same pixels and costs as
-    // much as the key's own, so the editor's request for it is dropped; the blink still restarts.
+    // the cursor is still shown from the press, that repaint draws the same pixels at the cost
+    // of a second paint and flush per key, so the editor's request for it is dropped; the blink
+    // still restarts from the release.
     QObject* editor = CursorShownSincePress() ? LineEditor(*this) : nullptr;
     const bool wasBlocked = editor && editor->blockSignals(true);
     QLineEdit::keyReleaseEvent(event);

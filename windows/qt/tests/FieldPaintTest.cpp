@@ -115,8 +115,7 @@ void TFieldPaintTest::shownAsTheStyleDrawsIt() {
     QCoreApplication::processEvents();
 
     // The screen shows the window's backing store; a grab draws every control afresh.
-    const QImage shown =
-        Rgb(QGuiApplication::primaryScreen()->grabWindow(Form->winId()).toImage());
+    const QImage shown = Rgb(QGuiApplication::primaryScreen()->grabWindow(Form->winId()).toImage());
     const QImage drawn = Rgb(Form->grab().toImage());
     QCOMPARE(shown.size(), drawn.size());
     QVERIFY(shown == drawn);
