@@ -14,7 +14,8 @@
 #     the same cue played from the server's sample cache by a stand-in player;
 #   - CPU time and thread wake-ups over 10 s of idling after a key, against the bare QLineEdit.
 # Prints a table of medians and ratios, also written to <build>/bench-results.md. It reports
-# figures and never fails because of them. Takes about 10 minutes on two cores.
+# figures and never fails because of them. Takes about 10 minutes on two cores (3 more with
+# TIPP10).
 #
 # With --windows it measures the Windows program under Wine instead (bench/measure_windows.py):
 # it cross-builds it and its installer (scripts/build-windows.sh), installs it silently into a new
@@ -80,7 +81,7 @@ while (($# > 0)); do
   --fuzz) fuzz_seconds=120; shift ;;
   --fuzz=*) fuzz_seconds=${1#--fuzz=}; shift ;;
   --) shift; measure_options+=("$@"); break ;;
-  -h | --help) sed -n '2,35p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,36p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "bench.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -137,7 +138,7 @@ fi
 
 # TIPP10 is a figure, not a dependency.
 command -v tipp10 >/dev/null 2>&1 ||
-  echo "bench.sh: TIPP10 not installed (Debian's tipp10 and libqt6sql6-sqlite): no figures for it" >&2
+  echo "bench.sh: TIPP10 not installed (Debian's tipp10, libqt6sql6-sqlite): no figures for it" >&2
 
 # The whole set at PulseAudio where it is installed (else at PipeWire), then the key to sound
 # figures again at PipeWire.
