@@ -13,6 +13,7 @@ import argparse
 import array
 import contextlib
 import ctypes
+import glob
 import json
 import os
 import platform
@@ -85,9 +86,31 @@ class XConnection:
     def window_name(self, window):
         name = ctypes.c_void_p()
         if not self.x.XFetchName(self.display, window, ctypes.byref(name)) or not name.value:
-            return ""
+            # Some programs leave WM_NAME empty and set only the UTF-8 _NET_WM_NAME.
+            return self.utf8_window_name(window)
         text = ctypes.string_at(name.value).decode("latin-1")
         self.x.XFree(name)
+        return text or self.utf8_window_name(window)
+
+    def utf8_window_name(self, window):
+        x = self.x
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+            ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        kind, form = ctypes.c_ulong(), ctypes.c_int()
+        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        if x.XGetWindowProperty(self.display, window,
+                                x.XInternAtom(self.display, b"_NET_WM_NAME", 0), 0, 256, 0,
+                                x.XInternAtom(self.display, b"UTF8_STRING", 0),
+                                ctypes.byref(kind), ctypes.byref(form), ctypes.byref(count),
+                                ctypes.byref(after), ctypes.byref(data)) != 0 or not data.value:
+            return ""
+        text = ctypes.string_at(data.value, count.value).decode("utf-8", "replace")
+        x.XFree(data)
         return text
 
     def drain(self):
@@ -173,11 +196,16 @@ def cpu_on_core_ms(pid):
 
 
 class Program:
-    def __init__(self, label, path, caption, args=()):
+    """How to start a program: `env` adds to the environment, and `ready(running)`, where given,
+    brings the started and focused program to where keys are typed."""
+
+    def __init__(self, label, path, caption, args=(), env=None, ready=None):
         self.label = label
         self.path = path
         self.caption = caption
         self.args = list(args)
+        self.env = env
+        self.ready = ready
 
 
 class Running:
@@ -187,8 +215,9 @@ class Running:
         xconn.drain()
         self.log = open(os.path.join(log_dir, os.path.basename(program.path) + ".log"), "ab")
         self.started = time.monotonic()
+        env = dict(os.environ, **program.env) if program.env else None
         self.process = subprocess.Popen([program.path] + program.args, stdin=subprocess.DEVNULL,
-                                        stdout=self.log, stderr=self.log)
+                                        stdout=self.log, stderr=self.log, env=env)
         self.mapped, self.window = xconn.wait_for_map(program.caption, map_timeout)
         # What it took on the cores to get there; unlike the wall-clock time, this hardly moves
         # with other load on the machine.
@@ -445,31 +474,122 @@ def thread_cpu_ms(pid, name):
 SOUND_THREAD = "teclandia-sound"
 
 
+def x_server_pid():
+    """The process listening on DISPLAY's socket (the private Xvfb), or None."""
+    number = os.environ.get("DISPLAY", "").rsplit(":", 1)[-1].split(".")[0]
+    paths = {"/tmp/.X11-unix/X" + number, "@/tmp/.X11-unix/X" + number}
+    inodes = set()
+    with open("/proc/net/unix") as table:
+        next(table)
+        for line in table:
+            fields = line.split()
+            if len(fields) >= 8 and fields[7] in paths:
+                inodes.add("socket:[%s]" % fields[6])
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            for fd in os.listdir("/proc/%s/fd" % pid):
+                if os.readlink("/proc/%s/fd/%s" % (pid, fd)) in inodes:
+                    return int(pid)
+        except OSError:
+            pass
+    return None
+
+
+def x_server_key(label):
+    """The results key of the X server's CPU per key while a program takes the keys."""
+    return "X server, " + label
+
+
 def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
-    """CPU time per key for `keys` keys (a letter and BackSpace in turn) sent by xdotool, and
-    under SOUND_THREAD the part of it on the program's sound thread, where it has one."""
+    """CPU time per key for `keys` keys (a letter and BackSpace in turn) sent by xdotool; under
+    SOUND_THREAD the part of it on the program's sound thread, where it has one, and under
+    x_server_key(label) the X server's CPU time per key meanwhile (none where it is not found).
+    A program that cannot be brought to its typing place (`ready` raises) gets no figures."""
     results = {program.label: [] for program in programs}
+    results.update({x_server_key(program.label): [] for program in programs})
     results[SOUND_THREAD] = []
     names = ["a", "BackSpace"] * (keys // 2) + ["a"] * (keys % 2)
+    server = x_server_pid()
     for run in range(runs):
         order = programs if run % 2 == 0 else list(reversed(programs))
         for program in order:
             running = Running(xconn, program, log_dir)
             try:
                 running.focus()
+                if program.ready:
+                    program.ready(running)
                 time.sleep(1.0)
                 before = settle_cpu(running.pid)
                 sound_before = thread_cpu_ms(running.pid, SOUND_THREAD)
+                server_before = cpu_on_core_ms(server) if server else None
                 subprocess.run(["xdotool", "key", "--delay", str(delay_ms)] + names, check=True)
+                server_after = cpu_on_core_ms(server) if server else None
                 after = settle_cpu(running.pid)
                 sound_after = thread_cpu_ms(running.pid, SOUND_THREAD)
+            except RuntimeError as error:
+                log("  %s: %s" % (program.label, error))
+                continue
             finally:
                 running.stop()
             results[program.label].append((after - before) * 1000.0 / keys)
+            if server_before is not None and server_after is not None:
+                results[x_server_key(program.label)].append((server_after - server_before) / keys)
             if sound_before is not None and sound_after is not None:
                 results[SOUND_THREAD].append((sound_after - sound_before) / keys)
         log("  keys at delay %d ms: run %d/%d done" % (delay_ms, run + 1, runs))
     return results
+
+
+# ---------------------------------------------------------------------------------------------
+# TIPP10 (Debian's tipp10 package), another typing tutor on Qt 6, for reference.
+
+TIPP10 = "/usr/bin/tipp10"
+TIPP10_START_BUTTON = (696, 498)  # "Start Training" in its main window at its size, 750 x 520
+
+
+def tipp10_programs(xconn, log_dir, first_start_timeout=180):
+    """TIPP10 with a private home in log_dir: (in its training, in its start window), or None
+    where it is not installed or cannot start. Its first start makes its lesson database, which
+    takes a while; the runs after it reuse that home."""
+    if not os.access(TIPP10, os.X_OK):
+        log("TIPP10 not installed (Debian's tipp10 package): no figures for it")
+        return None
+    # Debian's package does not pull in the Qt driver its database needs.
+    if not glob.glob("/usr/lib/*/qt6/plugins/sqldrivers/libqsqlite.so"):
+        log("TIPP10 needs Qt's SQLite driver (Debian's libqt6sql6-sqlite): no figures for it")
+        return None
+    home = os.path.join(log_dir, "tipp10-home")
+    config = os.path.join(home, ".config", "TIPP10")
+    os.makedirs(config, exist_ok=True)
+    with open(os.path.join(config, "TIPP10.conf"), "w") as conf:
+        # No introduction window; its defaults otherwise (typing errors blocked, no sound).
+        conf.write("[main]\ncheck_illustration=false\nlanguage_layout=us_qwerty_win\n"
+                   "language_lesson=en_us_qwerty\n")
+    env = {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+           "XDG_DATA_HOME": os.path.join(home, ".local", "share")}
+    start_window = Program("TIPP10, start window", TIPP10, "TIPP10", env=env)
+    log("TIPP10: first start, which makes its database")
+    try:
+        Running(xconn, start_window, log_dir, first_start_timeout).stop()
+    except RuntimeError as error:
+        log("TIPP10 did not start: %s" % error)
+        return None
+
+    def into_training(running):
+        subprocess.run(["xdotool", "mousemove", "--window", str(running.window)]
+                       + [str(v) for v in TIPP10_START_BUTTON], check=True)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "click", "1"], check=True)
+        time.sleep(1.0)
+        subprocess.run(["xdotool", "key", "space"], check=True)  # its training starts at a space
+        # A training's clock ticks every second; the start window is idle.
+        cpu = cpu_on_core_ms(running.pid)
+        time.sleep(1.5)
+        if cpu_on_core_ms(running.pid) - cpu < 0.2:
+            raise RuntimeError("its training did not start")
+
+    training = Program("TIPP10", TIPP10, "TIPP10", env=env, ready=into_training)
+    return training, start_window
 
 
 @contextlib.contextmanager
@@ -737,6 +857,50 @@ def add_run_arguments(parser, fast_keys, slow_keys, sound_keys, parts):
                         help="comma-separated subset of " + ",".join(parts))
 
 
+def compare_row_or_missing(title, program_values, baseline_values, digits, goal):
+    """compare_row, or a row saying what is missing where a side has no values."""
+    if program_values and baseline_values:
+        return compare_row(title, program_values, baseline_values, digits, goal)
+    return (title, fmt(statistics.median(program_values), digits) if program_values else "n/a",
+            "n/a", "n/a", goal)
+
+
+def tipp10_key_rows(xconn, program, bare, tipp10, cpu, keys, delay, pace, args, details):
+    """The rows of a pace that compare with TIPP10 in its training and the X server's share, and
+    at 10 keys/s TIPP10 in its start window, which ignores the keys, for reference. Without
+    TIPP10 (`tipp10` None) its rows say n/a."""
+    rows = []
+    label = tipp10[0].label if tipp10 else "TIPP10"
+    rows.append(compare_row_or_missing(
+        "CPU per key at %s against TIPP10 in its training (median), ms" % pace,
+        cpu[program.label], cpu.get(label), 3, "<= 1.0 x" if delay else "<= 1.2 x"))
+    x_ours = cpu[x_server_key(program.label)]
+    rows.append(compare_row_or_missing(
+        "X server CPU per key at %s, TECLANDIA against TIPP10 (median), ms" % pace,
+        x_ours, cpu.get(x_server_key(label)), 3, "<= 1.0 x" if delay else "-"))
+    rows.append(compare_row_or_missing(
+        "X server CPU per key at %s, TECLANDIA against the bare QLineEdit (median), ms, for "
+        "reference" % pace, x_ours, cpu[x_server_key(bare.label)], 3, "-"))
+    if cpu.get(label):
+        details.append(("CPU ms/key at %s, %s" % (pace, label), cpu[label]))
+    for name in (program.label, bare.label, label):
+        if cpu.get(x_server_key(name)):
+            details.append(("X server CPU ms/key at %s, %s" % (pace, name),
+                            cpu[x_server_key(name)]))
+    if delay and tipp10:
+        log("TIPP10 in its start window at %s: %d keys, %d runs" % (pace, keys, args.key_runs))
+        start = measure_key_cpu(xconn, [tipp10[1]], args.key_runs, keys, delay, args.log_dir)
+        rows.append(compare_row_or_missing(
+            "CPU per key at %s against TIPP10's start window, which ignores the keys (median), "
+            "ms, for reference" % pace, cpu[program.label], start[tipp10[1].label], 3, "-"))
+        rows.append(compare_row_or_missing(
+            "X server CPU per key at %s against TIPP10's start window (median), ms, for "
+            "reference" % pace, x_ours, start[x_server_key(tipp10[1].label)], 3, "-"))
+        details.append(("CPU ms/key at %s, %s" % (pace, tipp10[1].label),
+                        start[tipp10[1].label]))
+    return rows
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="the installed teclandia")
@@ -749,8 +913,8 @@ def main():
     parser.add_argument("--sample-cache-player",
                         help="bench/sample_cache_player.cpp, for the sample cache's figures")
     add_run_arguments(parser, fast_keys=2000, slow_keys=300, sound_keys=100,
-                      parts=("start", "files", "keys", "play", "sound", "cache", "pause",
-                             "idle"))
+                      parts=("start", "files", "keys", "tipp10", "play", "sound", "cache",
+                             "pause", "idle"))
     parser.add_argument("--pauses", type=int, default=5,
                         help="keys after a silence, for the first click after a pause")
     parser.add_argument("--silence", type=float, default=10.0,
@@ -831,14 +995,18 @@ def main():
         ]
 
     if "keys" in only:
+        tipp10 = tipp10_programs(xconn, args.log_dir) if "tipp10" in only else None
         for keys, delay, pace in ((args.fast_keys, 0, "full speed"),
                                   (args.slow_keys, 100, "10 keys/s")):
             log("key handling at %s: %d keys, %d runs each" % (pace, keys, args.key_runs))
-            cpu = measure_key_cpu(xconn, [program, bare_lineedit], args.key_runs, keys, delay,
-                                  args.log_dir)
+            typed = [program, bare_lineedit] + ([tipp10[0]] if tipp10 else [])
+            cpu = measure_key_cpu(xconn, typed, args.key_runs, keys, delay, args.log_dir)
             rows.append(compare_row("CPU per key, %d keys at %s (median of %d), ms"
                                     % (keys, pace, args.key_runs), cpu[program.label],
-                                    cpu[bare_lineedit.label], 3, "<= 1.2 x"))
+                                    cpu[bare_lineedit.label], 3,
+                                    "<= 1.0 x" if delay else "<= 1.2 x"))
+            rows += tipp10_key_rows(xconn, program, bare_lineedit, tipp10, cpu, keys, delay,
+                                    pace, args, details)
             if cpu[SOUND_THREAD]:
                 rows.append(("CPU per key at %s on the sound thread (median), ms, for reference"
                              % pace, fmt(statistics.median(cpu[SOUND_THREAD]), 3), "-", "-",
@@ -938,7 +1106,11 @@ def main():
              "combo box of 52 entries, labels, two buttons, a status bar), and for reference "
              "against the empty window and one showing a line of text; key handling against a "
              "bare QLineEdit window receiving the same keys (a letter and BackSpace in turn, "
-             "sent by xdotool); key to sound against a plain PulseAudio stream kept open at "
+             "sent by xdotool) and, where installed, TIPP10 (Debian's tipp10, on Qt 6 too) with "
+             "its default settings, typed into its training (a wrong key blocked, no "
+             "sound) and for reference into its start window, which ignores the keys; the X "
+             "server's CPU per key is read from the private Xvfb meanwhile; key to sound "
+             "against a plain PulseAudio stream kept open at "
              "10 ms, fed the same TYPE.wav. Keys for the sound timing are sent with XTest "
              "through libXtst, timestamped just before the press.")
     if extra_files:

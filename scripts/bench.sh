@@ -4,7 +4,9 @@
 #   - start-up (exec to the main window mapped) and memory two seconds later, against a bare
 #     window with the same kinds of controls (and, for reference, an empty one);
 #   - the files and libraries opened before the first frame beyond that bare window's (strace);
-#   - CPU time per key, at full speed and at 10 keys a second, against a bare QLineEdit window;
+#   - CPU time per key, at full speed and at 10 keys a second, against a bare QLineEdit window
+#     and, where Debian's tipp10 package is installed, against TIPP10 in its training (its start
+#     window for reference), with the X server's CPU time per key beside each;
 #   - how long Play keeps the calling thread (the sound library's own benchmark);
 #   - key to first sound at the null sink's monitor, against a plain stream of the same file, at
 #     a private PulseAudio and again at a private PipeWire (where it is installed), and the same
@@ -12,7 +14,8 @@
 #     the same cue played from the server's sample cache by a stand-in player;
 #   - CPU time and thread wake-ups over 10 s of idling after a key, against the bare QLineEdit.
 # Prints a table of medians and ratios, also written to <build>/bench-results.md. It reports
-# figures and never fails because of them. Takes about 10 minutes on two cores.
+# figures and never fails because of them. Takes about 10 minutes on two cores (3 more with
+# TIPP10).
 #
 # With --windows it measures the Windows program under Wine instead (bench/measure_windows.py):
 # it cross-builds it and its installer (scripts/build-windows.sh), installs it silently into a new
@@ -84,7 +87,7 @@ while (($# > 0)); do
   --fuzz) fuzz_seconds=120; shift ;;
   --fuzz=*) fuzz_seconds=${1#--fuzz=}; shift ;;
   --) shift; measure_options+=("$@"); break ;;
-  -h | --help) sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,36p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "bench.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -135,9 +138,13 @@ done
 
 if [[ -n $quick ]]; then
   measure_options=(--start-runs 3 --key-runs 1 --fast-keys 400 --slow-keys 40 --sound-keys 20
-    --pauses 1 --silence 4 --idle-seconds 3 --only start,files,keys,sound,cache,pause,idle
+    --pauses 1 --silence 4 --idle-seconds 3 --only start,files,keys,tipp10,sound,cache,pause,idle
     "${measure_options[@]}")
 fi
+
+# TIPP10 is a figure, not a dependency.
+command -v tipp10 >/dev/null 2>&1 ||
+  echo "bench.sh: TIPP10 not installed (Debian's tipp10, libqt6sql6-sqlite): no figures for it" >&2
 
 # The whole set at PulseAudio where it is installed (else at PipeWire), then the key to sound
 # figures again at PipeWire.

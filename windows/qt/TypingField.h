@@ -3,6 +3,7 @@
 // One of the five typing fields. It tells its owner about every typed character before the
 // character is applied, and about losing the focus to another control of its window.
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <cstdint>
 #include <functional>
@@ -23,11 +24,16 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool RaiseKeyPress();
+    bool CursorShownSincePress() const;
+
+    // Since the last key press that restarted the cursor's blink; invalid when there is none.
+    QElapsedTimer SincePress;
 };
 
 // Whether a loss of focus with this reason leaves the field for good (a Tab, a click, a program
