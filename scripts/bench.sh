@@ -4,12 +4,15 @@
 #   - start-up (exec to the main window mapped) and memory two seconds later, against a bare
 #     window with the same kinds of controls (and, for reference, an empty one);
 #   - the files and libraries opened before the first frame beyond that bare window's (strace);
-#   - CPU time per key, at full speed and at 10 keys a second, against a bare QLineEdit window;
+#   - CPU time per key, at full speed and at 10 keys a second, against a bare QLineEdit window
+#     and against the floor: that window writing the click into a kept libpulse stream from its
+#     own key handler;
 #   - how long Play keeps the calling thread (the sound library's own benchmark);
 #   - key to first sound at the null sink's monitor, against a plain stream of the same file, at
 #     a private PulseAudio and again at a private PipeWire (where it is installed), and the same
 #     for the first key after 10 s of silence, once the sound has gone to sleep; for reference,
-#     the same cue played from the server's sample cache by a stand-in player;
+#     the same cue played from the server's sample cache by a stand-in player; and key to sound
+#     beside the floor program, both in one recording;
 #   - CPU time and thread wake-ups over 10 s of idling after a key, against the bare QLineEdit.
 # Prints a table of medians and ratios, also written to <build>/bench-results.md. It reports
 # figures and never fails because of them. Takes about 10 minutes on two cores.
@@ -78,7 +81,7 @@ while (($# > 0)); do
   --fuzz) fuzz_seconds=120; shift ;;
   --fuzz=*) fuzz_seconds=${1#--fuzz=}; shift ;;
   --) shift; measure_options+=("$@"); break ;;
-  -h | --help) sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,36p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "bench.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -129,12 +132,12 @@ done
 
 if [[ -n $quick ]]; then
   measure_options=(--start-runs 3 --key-runs 1 --fast-keys 400 --slow-keys 40 --sound-keys 20
-    --pauses 1 --silence 4 --idle-seconds 3 --only start,files,keys,sound,cache,pause,idle
+    --pauses 1 --silence 4 --idle-seconds 3 --only start,files,keys,sound,floor,cache,pause,idle
     "${measure_options[@]}")
 fi
 
 # The whole set at PulseAudio where it is installed (else at PipeWire), then the key to sound
-# figures again at PipeWire.
+# and CPU per key figures again at PipeWire.
 servers=()
 command -v pulseaudio >/dev/null 2>&1 && servers+=(pulseaudio)
 if command -v pipewire-pulse >/dev/null 2>&1 && command -v wireplumber >/dev/null 2>&1; then
@@ -150,7 +153,7 @@ for server in "${servers[@]}"; do
   options=("${measure_options[@]}")
   if [[ $server != "${servers[0]}" ]]; then
     out=$build/bench-results-$server.md
-    options+=(--only sound,cache,pause)
+    options+=(--only keys,sound,floor,cache,pause)
   fi
   echo "== Measuring at $server (figures only; progress on stderr)"
   TECLANDIA_SOUND_SERVER=$server TECLANDIA_BENCH_SIZE=$size \
