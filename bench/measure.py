@@ -245,7 +245,8 @@ def sound_server_pids():
 class BackgroundCpu:
     """CPU time (ms) that other processes (the sound server, the wineserver) spend beyond their
     own steady rate: the null sink is kept rendering by a stream of silence, so the server is
-    never idle. The rate is taken over `baseline` seconds before start() returns."""
+    never idle. The rate is taken over `baseline` seconds by start(), before the program being
+    measured runs, so that whatever the program makes them do is counted."""
 
     def __init__(self, pids, baseline=2.0):
         self.pids = [pid for pid in pids if pid]
@@ -257,14 +258,15 @@ class BackgroundCpu:
     def start(self):
         first, at = self._total(), time.monotonic()
         time.sleep(self.baseline)
-        self.started, self.at = self._total(), time.monotonic()
-        self.rate = (self.started - first) / (self.at - at)
+        self.rate = (self._total() - first) / (time.monotonic() - at)
         return self
 
-    def stop(self):
-        """The CPU time beyond the steady rate since start(), in ms (never below 0)."""
-        now, at = self._total(), time.monotonic()
-        return max(0.0, now - self.started - self.rate * (at - self.at))
+    def mark(self):
+        self.marked, self.at = self._total(), time.monotonic()
+
+    def since_mark(self):
+        """The CPU time beyond the steady rate since mark(), in ms (never below 0)."""
+        return max(0.0, self._total() - self.marked - self.rate * (time.monotonic() - self.at))
 
 
 def settle_cpu(pid, step=0.25, limit=15.0):
@@ -504,16 +506,17 @@ def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
     for run in range(runs):
         order = programs if run % 2 == 0 else list(reversed(programs))
         for program in order:
+            server = BackgroundCpu(sound_server_pids()).start()
             running = Running(xconn, program, log_dir)
             try:
                 running.focus()
                 time.sleep(1.0)
                 before = settle_cpu(running.pid)
-                server = BackgroundCpu(sound_server_pids()).start()
+                server.mark()
                 sound_before = thread_cpu_ms(running.pid, SOUND_THREAD)
                 subprocess.run(["xdotool", "key", "--delay", str(delay_ms)] + names, check=True)
                 after = settle_cpu(running.pid)
-                server_ms = server.stop()
+                server_ms = server.since_mark()
                 sound_after = thread_cpu_ms(running.pid, SOUND_THREAD)
             finally:
                 running.stop()

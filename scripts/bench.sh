@@ -21,7 +21,10 @@
 # it cross-builds it and its installer (scripts/build-windows.sh), installs it silently into a new
 # private Wine prefix (build/wine-bench-prefix), and measures it there against bare Win32
 # programs (bench/win32/): start-up and memory, CPU per key, the sound request's return time and
-# key to sound at the null sink. Results also go to build/windows/bench-results-windows.md.
+# key to sound at the null sink; and against the floor for a click (the bare EDIT writing it
+# into a kept WASAPI stream): key to sound, the first key of a process and after 10 s of
+# silence, CPU per key with the wineserver and the sound server, memory after the first key.
+# Results also go to build/windows/bench-results-windows.md.
 # Takes about 8 minutes.
 #
 #   scripts/bench.sh [--windows] [--quick] [--fuzz[=SECONDS]] [-- MEASURE-OPTIONS...]
@@ -81,7 +84,7 @@ while (($# > 0)); do
   --fuzz) fuzz_seconds=120; shift ;;
   --fuzz=*) fuzz_seconds=${1#--fuzz=}; shift ;;
   --) shift; measure_options+=("$@"); break ;;
-  -h | --help) sed -n '2,36p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,39p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "bench.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -97,7 +100,8 @@ if [[ -n $windows ]]; then
   setup=$(JOBS=${JOBS:-2} scripts/build-windows.sh | tee /dev/stderr | tail -n 1)
   if [[ -n $quick ]]; then
     measure_options=(--start-runs 3 --key-runs 1 --fast-keys 200 --slow-keys 20
-      --play-processes 2 --play-calls 30 --sound-runs 1 --sound-keys 10 "${measure_options[@]}")
+      --play-processes 2 --play-calls 30 --sound-runs 1 --sound-keys 10 --pauses 1 --silence 4
+      "${measure_options[@]}")
   fi
   size=1024x768
   export TECLANDIA_WINE_PREFIX=${TECLANDIA_BENCH_WINE_PREFIX:-$root/build/wine-bench-prefix}
