@@ -636,9 +636,9 @@ def measure_key_to_sound_beside(xconn, programs, count, spacing, threshold, log_
             running.append(Running(xconn, program, log_dir))
         codes = [xconn.keycode("a"), xconn.keycode("BackSpace")]
         for first in range(0, count, block):
-            for program, window in zip(programs, running):
-                subprocess.run(["xdotool", "windowraise", str(window.window)], check=True)
-                window.focus()
+            for program, shown in zip(programs, running):
+                subprocess.run(["xdotool", "windowraise", str(shown.window)], check=True)
+                shown.focus()
                 time.sleep(0.3)
                 for index in range(first, min(count, first + block)):
                     at = xconn.key_tap(codes[index % 2])
@@ -646,8 +646,8 @@ def measure_key_to_sound_beside(xconn, programs, count, spacing, threshold, log_
                     time.sleep(max(0.0, at + spacing - time.monotonic()))
         time.sleep(0.5)
     finally:
-        for window in running:
-            window.stop()
+        for shown in running:
+            shown.stop()
         samples = recorder.stop()
     results = {}
     # The cue lasts 50 ms: from 50 ms before a key the previous one has died away.
