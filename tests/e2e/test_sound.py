@@ -59,11 +59,7 @@ class FastTypingTest(ProgramCase):
         names = ["x", "BackSpace"] * (keys // 2) + ["x"] * (keys % 2)
         began = time.monotonic()
         d.key(*names, delay=int(self.KEY_GAP * 1000))
-        ended = time.monotonic()
-        pace = (keys - 1) / max(1e-3, ended - began)
-        self.assertGreater(pace, 13, "the keys went at %.1f a second, not 15: the machine is too "
-                           "busy for this check" % pace)
-        return began, ended
+        return began, time.monotonic()
 
     def assert_one_click_per_key(self, bursts, keys, began, ended):
         """bursts holds one click of a click's length for each key: none merged into the one
@@ -78,6 +74,10 @@ class FastTypingTest(ProgramCase):
         self.assertLess(onsets[-1], ended + 0.3, "the last click came late")
         gaps = [b - a for a, b in zip(onsets, onsets[1:])]
         self.assertGreater(min(gaps), self.KEY_GAP / 3, "two onsets for one key")
+        # The pace the keys reached the program at, from the clicks themselves (xdotool's own
+        # start is not in it): slower keys would not show clicks running into each other.
+        pace = 1 / sorted(gaps)[len(gaps) // 2]
+        self.assertGreater(pace, 12, "the keys came at only %.1f a second" % pace)
 
     def test_every_key_heard_at_15_keys_a_second(self):
         self.warm_up_sound()
