@@ -15,7 +15,7 @@
 #     beside the floor program, both in one recording;
 #   - CPU time and thread wake-ups over 10 s of idling after a key, against the bare QLineEdit.
 # Prints a table of medians and ratios, also written to <build>/bench-results.md. It reports
-# figures and never fails because of them. Takes about 10 minutes on two cores.
+# figures and never fails because of them. Takes about 20 minutes (both servers).
 #
 # With --windows it measures the Windows program under Wine instead (bench/measure_windows.py):
 # it cross-builds it and its installer (scripts/build-windows.sh), installs it silently into a new
@@ -25,7 +25,7 @@
 # into a kept WASAPI stream): key to sound, the first key of a process and after 10 s of
 # silence, CPU per key with the wineserver and the sound server, memory after the first key.
 # Results also go to build/windows/bench-results-windows.md.
-# Takes about 8 minutes.
+# Takes about 11 minutes.
 #
 #   scripts/bench.sh [--windows] [--quick] [--fuzz[=SECONDS]] [-- MEASURE-OPTIONS...]
 #
