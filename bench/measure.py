@@ -243,9 +243,8 @@ def sound_server_pids():
 
 
 class BackgroundCpu:
-    """CPU time (ms) that other processes (the sound server, the wineserver) spend beyond their
-    own steady rate: the null sink is kept rendering by a stream of silence, so the server is
-    never idle. The rate is taken over `baseline` seconds by start(), before the program being
+    """CPU time (ms) that the sound server's processes spend beyond their own steady rate: the
+    null sink is kept rendering by a stream of silence, so the server is never idle. The rate is taken over `baseline` seconds by start(), before the program being
     measured runs, so that whatever the program makes them do is counted."""
 
     def __init__(self, pids, baseline=2.0):
