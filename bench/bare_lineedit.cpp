@@ -62,14 +62,13 @@ public:
     void Click() {
         pa_threaded_mainloop_lock(Loop);
         if (Stream != nullptr && pa_stream_get_state(Stream) == PA_STREAM_READY) {
-            // A stream played dry holds nothing to cut off: no flush, as the program's player.
-            if (!Drained) {
-                if (pa_operation* flushed = pa_stream_flush(Stream, nullptr, nullptr)) {
-                    pa_operation_unref(flushed);
-                }
+            // Flushed on every key, even once played dry: at PipeWire a write after the stream
+            // ran dry waits for the next cycle of its graph, a flush and a write do not (about
+            // 2 ms less at p95); at PulseAudio it makes no difference.
+            if (pa_operation* flushed = pa_stream_flush(Stream, nullptr, nullptr)) {
+                pa_operation_unref(flushed);
             }
             pa_stream_write(Stream, Bytes.data(), Bytes.size(), nullptr, 0, PA_SEEK_RELATIVE);
-            Drained = false;
         }
         pa_threaded_mainloop_unlock(Loop);
     }
@@ -81,7 +80,6 @@ private:
             return;
         }
         self.Stream = pa_stream_new(context, "TECLANDIA click floor", &self.Format, nullptr);
-        pa_stream_set_underflow_callback(self.Stream, OnUnderflow, &self);
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(TargetLatencyUs, &self.Format));
@@ -92,14 +90,9 @@ private:
                                    nullptr);
     }
 
-    static void OnUnderflow(pa_stream*, void* userdata) {
-        static_cast<TKeptStream*>(userdata)->Drained = true;
-    }
-
     pa_threaded_mainloop* Loop = nullptr;
     pa_context* Context = nullptr;
     pa_stream* Stream = nullptr; // made and read under the loop's lock
-    bool Drained = true;
     pa_sample_spec Format{};
     std::vector<unsigned char> Bytes;
 };
