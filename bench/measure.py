@@ -248,6 +248,55 @@ class Running:
         self.log.close()
 
 
+SOUND_SERVER_NAMES = ("pulseaudio", "pipewire", "pipewire-pulse", "wireplumber")
+
+
+def sound_server_pids():
+    """The processes of this run's private sound server (scripts/with-sound-server.sh): those of
+    the server's names that share our XDG_RUNTIME_DIR."""
+    wanted = ("XDG_RUNTIME_DIR=%s" % os.environ.get("XDG_RUNTIME_DIR", "")).encode()
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/comm" % entry) as comm:
+                if comm.read().strip() not in SOUND_SERVER_NAMES:
+                    continue
+            with open("/proc/%s/environ" % entry, "rb") as environ:
+                if wanted in environ.read().split(b"\0"):
+                    pids.append(int(entry))
+        except OSError:
+            continue
+    return pids
+
+
+class BackgroundCpu:
+    """CPU time (ms) that the sound server's processes spend beyond their own steady rate: the
+    null sink is kept rendering by a stream of silence, so the server is never idle. The rate is taken over `baseline` seconds by start(), before the program being
+    measured runs, so that whatever the program makes them do is counted."""
+
+    def __init__(self, pids, baseline=2.0):
+        self.pids = [pid for pid in pids if pid]
+        self.baseline = baseline
+
+    def _total(self):
+        return sum(cpu_on_core_ms(pid) or 0.0 for pid in self.pids)
+
+    def start(self):
+        first, at = self._total(), time.monotonic()
+        time.sleep(self.baseline)
+        self.rate = (self._total() - first) / (time.monotonic() - at)
+        return self
+
+    def mark(self):
+        self.marked, self.at = self._total(), time.monotonic()
+
+    def since_mark(self):
+        """The CPU time beyond the steady rate since mark(), in ms (never below 0)."""
+        return max(0.0, self._total() - self.marked - self.rate * (time.monotonic() - self.at))
+
+
 def settle_cpu(pid, step=0.25, limit=15.0):
     """Waits until the process stops using CPU (one clock tick's worth) and returns its CPU time."""
     deadline = time.monotonic() + limit
@@ -502,17 +551,20 @@ def x_server_key(label):
 
 def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
     """CPU time per key for `keys` keys (a letter and BackSpace in turn) sent by xdotool; under
-    SOUND_THREAD the part of it on the program's sound thread, where it has one, and under
-    x_server_key(label) the X server's CPU time per key meanwhile (none where it is not found).
+    SOUND_THREAD the part of it on the program's sound thread, where it has one, under
+    x_server_key(label) the X server's CPU time per key meanwhile (none where it is not found),
+    and under ("server", label) what the sound server spent on each key beyond its steady rate.
     A program that cannot be brought to its typing place (`ready` raises) gets no figures."""
     results = {program.label: [] for program in programs}
     results.update({x_server_key(program.label): [] for program in programs})
+    results.update({("server", program.label): [] for program in programs})
     results[SOUND_THREAD] = []
     names = ["a", "BackSpace"] * (keys // 2) + ["a"] * (keys % 2)
-    server = x_server_pid()
+    x_server = x_server_pid()
     for run in range(runs):
         order = programs if run % 2 == 0 else list(reversed(programs))
         for program in order:
+            sound_server = BackgroundCpu(sound_server_pids()).start()
             running = Running(xconn, program, log_dir)
             try:
                 running.focus()
@@ -520,11 +572,13 @@ def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
                     program.ready(running)
                 time.sleep(1.0)
                 before = settle_cpu(running.pid)
+                sound_server.mark()
                 sound_before = thread_cpu_ms(running.pid, SOUND_THREAD)
-                server_before = cpu_on_core_ms(server) if server else None
+                x_before = cpu_on_core_ms(x_server) if x_server else None
                 subprocess.run(["xdotool", "key", "--delay", str(delay_ms)] + names, check=True)
-                server_after = cpu_on_core_ms(server) if server else None
+                x_after = cpu_on_core_ms(x_server) if x_server else None
                 after = settle_cpu(running.pid)
+                sound_server_ms = sound_server.since_mark()
                 sound_after = thread_cpu_ms(running.pid, SOUND_THREAD)
             except RuntimeError as error:
                 log("  %s: %s" % (program.label, error))
@@ -532,8 +586,9 @@ def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
             finally:
                 running.stop()
             results[program.label].append((after - before) * 1000.0 / keys)
-            if server_before is not None and server_after is not None:
-                results[x_server_key(program.label)].append((server_after - server_before) / keys)
+            if x_before is not None and x_after is not None:
+                results[x_server_key(program.label)].append((x_after - x_before) / keys)
+            results[("server", program.label)].append(sound_server_ms / keys)
             if sound_before is not None and sound_after is not None:
                 results[SOUND_THREAD].append((sound_after - sound_before) / keys)
         log("  keys at delay %d ms: run %d/%d done" % (delay_ms, run + 1, runs))
@@ -684,6 +739,44 @@ def measure_key_to_sound(requests, wav_path, count, spacing, threshold):
     # The cue lasts 50 ms: from 50 ms before a request the previous one has died away.
     return latencies_in_one_recording(requests, wav_path, threshold, min(0.05, spacing / 3),
                                       spacing * 0.6, send)
+
+
+def measure_key_to_sound_beside(xconn, programs, count, spacing, threshold, log_dir, block=10):
+    """Key to first sound of two or more programs running side by side, all in one recording of
+    the sink's monitor: `count` keys each, `spacing` apart, in blocks of `block` keys to one
+    program and then the next (raised and focused between blocks, never in a key's timing).
+    Returns per label the delays of the keys heard and how many were silent."""
+    recorder = MonitorRecorder()
+    sent = {program.label: [] for program in programs}
+    running = []
+    try:
+        recorder.wait_for_data()
+        for program in programs:
+            running.append(Running(xconn, program, log_dir))
+        codes = [xconn.keycode("a"), xconn.keycode("BackSpace")]
+        for first in range(0, count, block):
+            for program, shown in zip(programs, running):
+                subprocess.run(["xdotool", "windowraise", str(shown.window)], check=True)
+                shown.focus()
+                time.sleep(0.3)
+                for index in range(first, min(count, first + block)):
+                    at = xconn.key_tap(codes[index % 2])
+                    sent[program.label].append(at)
+                    time.sleep(max(0.0, at + spacing - time.monotonic()))
+        time.sleep(0.5)
+    finally:
+        for shown in running:
+            shown.stop()
+        samples = recorder.stop()
+    results = {}
+    # The cue lasts 50 ms: from 50 ms before a key the previous one has died away.
+    lead, window = min(0.05, spacing / 3), spacing * 0.6
+    for label, times in sent.items():
+        latencies = [onset_latency(samples, recorder.sample0_near(at), at, lead, window, threshold)
+                     for at in times]
+        results[label] = {"heard_ms": [value for value in latencies if value is not None],
+                          "missed": sum(1 for value in latencies if value is None)}
+    return results
 
 
 def measure_after_silence(xconn, program, wav_path, pauses, silence, threshold, log_dir):
@@ -913,7 +1006,8 @@ def main():
     parser.add_argument("--sample-cache-player",
                         help="bench/sample_cache_player.cpp, for the sample cache's figures")
     add_run_arguments(parser, fast_keys=2000, slow_keys=300, sound_keys=100,
-                      parts=("start", "files", "keys", "tipp10", "play", "sound", "cache",
+                      parts=("start", "files", "keys", "tipp10", "play", "sound", "floor",
+                             "cache",
                              "pause", "idle"))
     parser.add_argument("--pauses", type=int, default=5,
                         help="keys after a silence, for the first click after a pause")
@@ -933,6 +1027,10 @@ def main():
     bare_controls = Program("bare window with the same controls", args.bare_controls,
                             "TECLANDIA")
     bare_lineedit = Program("bare QLineEdit", args.bare_lineedit, "TECLANDIA")
+    # The floor for a key that clicks: the same window writing the cue into a kept stream from
+    # its key handler.
+    floor = Program("bare QLineEdit clicking", args.bare_lineedit, "TECLANDIA",
+                    ["--click", args.cue])
     load_before = os.getloadavg()
     began = time.monotonic()
 
@@ -999,12 +1097,24 @@ def main():
         for keys, delay, pace in ((args.fast_keys, 0, "full speed"),
                                   (args.slow_keys, 100, "10 keys/s")):
             log("key handling at %s: %d keys, %d runs each" % (pace, keys, args.key_runs))
-            typed = [program, bare_lineedit] + ([tipp10[0]] if tipp10 else [])
+            typed = [program, bare_lineedit, floor] + ([tipp10[0]] if tipp10 else [])
             cpu = measure_key_cpu(xconn, typed, args.key_runs, keys, delay, args.log_dir)
             rows.append(compare_row("CPU per key, %d keys at %s (median of %d), ms"
                                     % (keys, pace, args.key_runs), cpu[program.label],
                                     cpu[bare_lineedit.label], 3,
                                     "<= 1.0 x" if delay else "<= 1.2 x"))
+            rows.append(compare_row("the same against the floor (bare QLineEdit clicking into a "
+                                    "kept stream), ms", cpu[program.label], cpu[floor.label], 3,
+                                    "<= 1.1 x"))
+            with_server = lambda label: [own + server for own, server in
+                                         zip(cpu[label], cpu[("server", label)])]
+            rows.append(compare_row("the same with the sound server's CPU beyond its steady "
+                                    "rate, against the floor, ms", with_server(program.label),
+                                    with_server(floor.label), 3, "-"))
+            details.append(("CPU ms/key at %s, floor" % pace, cpu[floor.label]))
+            for label in (program.label, floor.label):
+                details.append(("sound server CPU ms/key at %s, %s" % (pace, label),
+                                cpu[("server", label)]))
             rows += tipp10_key_rows(xconn, program, bare_lineedit, tipp10, cpu, keys, delay,
                                     pace, args, details)
             if cpu[SOUND_THREAD]:
@@ -1055,6 +1165,26 @@ def main():
                         [round(v, 2) for v in sound["program_ms"]]))
         details.append(("plain stream ms, %s" % server,
                         [round(v, 2) for v in sound["baseline_ms"]]))
+
+    if "floor" in only:
+        log("key to sound beside the floor: %d keys each, in blocks, one recording"
+            % args.sound_keys)
+        beside = measure_key_to_sound_beside(xconn, [program, floor], args.sound_keys,
+                                             args.sound_spacing, args.threshold, args.log_dir)
+        p, f = beside[program.label], beside[floor.label]
+        for label, fraction, goal in (("p50", 0.50, "-"), ("p95", 0.95, "<= floor + 0.5 ms")):
+            p_value = percentile(p["heard_ms"], fraction) if p["heard_ms"] else None
+            f_value = percentile(f["heard_ms"], fraction) if f["heard_ms"] else None
+            rows.append(("Key to first sound beside the floor (bare QLineEdit clicking into a "
+                         "kept stream), %s, %s (%d keys each; %d/%d silent), ms"
+                         % (server, label, args.sound_keys, p["missed"], f["missed"]),
+                         fmt(p_value, 2), fmt(f_value, 2),
+                         "%+.2f ms" % (p_value - f_value) if None not in (p_value, f_value)
+                         else "n/a", goal))
+        details.append(("key to sound beside the floor ms, teclandia, %s" % server,
+                        [round(v, 2) for v in p["heard_ms"]]))
+        details.append(("key to sound ms, floor, %s" % server,
+                        [round(v, 2) for v in f["heard_ms"]]))
 
     if "cache" in only and args.sample_cache_player:
         log("sample cache: %d requests to play the cached cue, then %d writes to a plain stream"
@@ -1110,8 +1240,10 @@ def main():
              "its default settings, typed into its training (a wrong key blocked, no "
              "sound) and for reference into its start window, which ignores the keys; the X "
              "server's CPU per key is read from the private Xvfb meanwhile; key to sound "
-             "against a plain PulseAudio stream kept open at "
-             "10 ms, fed the same TYPE.wav. Keys for the sound timing are sent with XTest "
+             "against a plain PulseAudio stream kept open at 10 ms, fed the same TYPE.wav by "
+             "the measuring process; the floor, for key handling and key to sound, is the bare "
+             "QLineEdit writing TYPE.wav into a libpulse stream kept open at 10 ms from its own "
+             "key handler (--click). Keys for the sound timing are sent with XTest "
              "through libXtst, timestamped just before the press.")
     if extra_files:
         extra_files = ["## Files opened before the first frame", ""] + extra_files

@@ -19,10 +19,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from measure import (MonitorRecorder, Program, Running, XConnection,  # noqa: E402
-                     add_run_arguments, command_output, compare_row, cpu_seconds, fmt, log,
-                     machine_description, onset_latency, percentile, read_memory_kib,
-                     settle_cpu, write_report)
+from measure import (BackgroundCpu, MonitorRecorder, Program, Running,  # noqa: E402
+                     XConnection, add_run_arguments, command_output, compare_row, cpu_seconds,
+                     fmt, log, machine_description, onset_latency, percentile, read_memory_kib,
+                     settle_cpu, sound_server_pids, write_report)
 
 INSTALLED = r"C:\teclandia\teclandia.exe"
 
@@ -99,54 +99,38 @@ def measure_start_and_memory(xconn, programs, runs, settle, probe_exe, log_dir):
     return results
 
 
-def sound_server_pid():
-    """Our run's sound server: the one whose runtime folder is ours."""
-    wanted = ("XDG_RUNTIME_DIR=%s" % os.environ.get("XDG_RUNTIME_DIR", "")).encode()
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/comm" % entry) as comm:
-                if comm.read().strip() not in ("pulseaudio", "pipewire", "pipewire-pulse"):
-                    continue
-            with open("/proc/%s/environ" % entry, "rb") as environ:
-                if wanted in environ.read().split(b"\0"):
-                    return int(entry)
-        except OSError:
-            continue
-    return None
-
-
 def measure_key_cpu(xconn, programs, runs, keys, delay_ms, log_dir):
-    """CPU time per key of the program's process, of the wineserver and of the sound server, for
-    `keys` keys (a letter and BackSpace in turn) sent by xdotool into the focused field."""
+    """CPU time per key of the program's process, of the wineserver and of the sound server
+    (beyond its steady rate), for `keys` keys (a letter and BackSpace in turn) sent by xdotool
+    into the focused field; "all" is the three together."""
     server = wineserver_pid()
-    sound = sound_server_pid()
-    results = {program.label: {"process": [], "server": [], "all": []} for program in programs}
+    parts = ("process", "server", "sound_server", "all")
+    results = {program.label: {part: [] for part in parts} for program in programs}
     names = ["a", "BackSpace"] * (keys // 2) + ["a"] * (keys % 2)
     for run in range(runs):
         order = programs if run % 2 == 0 else list(reversed(programs))
         for program in order:
+            sound_server = BackgroundCpu(sound_server_pids()).start()
             running = Running(xconn, program, log_dir)
             try:
                 running.focus()
                 time.sleep(1.0)
                 before = settle_cpu(running.pid)
-                server_before = cpu_seconds(server) if server else 0.0
-                sound_before = cpu_seconds(sound) if sound else 0.0
+                server_before = cpu_seconds(server) if server else None
+                sound_server.mark()
                 subprocess.run(["xdotool", "key", "--delay", str(delay_ms)] + names, check=True)
                 after = settle_cpu(running.pid)
-                server_after = cpu_seconds(server) if server else 0.0
-                sound_after = cpu_seconds(sound) if sound else 0.0
+                server_after = cpu_seconds(server) if server else None
+                sound_server_ms = sound_server.since_mark()
             finally:
                 running.stop()
-            results[program.label]["process"].append((after - before) * 1000.0 / keys)
-            results[program.label]["all"].append(
-                ((after - before) + (server_after - server_before) + (sound_after - sound_before))
-                * 1000.0 / keys)
-            if server:
-                results[program.label]["server"].append(
-                    (server_after - server_before) * 1000.0 / keys)
+            figures = results[program.label]
+            figures["process"].append((after - before) * 1000.0 / keys)
+            figures["server"].append((server_after - server_before) * 1000.0 / keys
+                                     if server else 0.0)
+            figures["sound_server"].append(sound_server_ms / keys)
+            figures["all"].append(figures["process"][-1] + figures["server"][-1] +
+                                  figures["sound_server"][-1])
         log("  keys at delay %d ms: run %d/%d done" % (delay_ms, run + 1, runs))
     return results
 
@@ -197,9 +181,9 @@ def measure_key_to_sound(xconn, programs, runs, keys, spacing, threshold, log_di
     finally:
         samples = recorder.stop()
     results = {}
-    # An onset needs 10 ms of quiet before it inside the window, and the monitor can place a
-    # sound up to a ms before its key: a lead of only 10 ms lost sounds that came at once. The
-    # previous key's click (50 ms, a key spacing earlier) has long ended 30 ms before a key.
+    # An onset needs 10 ms of quiet before it inside the window, and a kept stream can sound a
+    # little before the key's time stamp (the sink renders ahead): 30 ms before the key. Only a
+    # previous key's sound that came over 130 ms late could be taken for this one's.
     lead = 0.03
     for label, per_run in sent.items():
         first_ms, later_ms, lost = [], [], 0
@@ -240,7 +224,7 @@ def streams_of(pid):
     return len(re.findall(r'application\.process\.id = "%d"' % pid, out))
 
 
-def measure_after_silence(xconn, programs, runs, silence, threshold, log_dir):
+def measure_idle(xconn, programs, runs, silence, threshold, log_dir):
     """Per program and run: a fresh process, five keys 150 ms apart, then `silence` seconds of
     nothing, over the last five of which the process's wake-ups are counted and the server's
     streams looked at; then one key, whose delay to sound is taken. All in one recording."""
@@ -280,6 +264,57 @@ def measure_after_silence(xconn, programs, runs, silence, threshold, log_dir):
     return results
 
 
+def measure_after_silence(xconn, programs, pauses, silence, threshold, log_dir):
+    """The first key after `silence` seconds without a sound, `pauses` times per program, each
+    program started fresh and its sound opened by a first key; all in one recording. Returns per
+    label the delays heard and how many were silent."""
+    recorder = MonitorRecorder()
+    sent = {program.label: [] for program in programs}
+    try:
+        recorder.wait_for_data()
+        for program in programs:
+            running = Running(xconn, program, log_dir)
+            try:
+                running.focus()
+                xconn.key_tap(xconn.keycode("a"))
+                for index in range(pauses):
+                    time.sleep(silence)
+                    sent[program.label].append(
+                        xconn.key_tap(xconn.keycode("BackSpace" if index % 2 == 0 else "a")))
+                    log("  %s: pause %d/%d done" % (program.label, index + 1, pauses))
+                time.sleep(0.5)
+            finally:
+                running.stop()
+    finally:
+        samples = recorder.stop()
+    results = {}
+    for label, times in sent.items():
+        values = [onset_latency(samples, recorder.sample0_near(at), at, 0.03, 0.5, threshold)
+                  for at in times]
+        results[label] = {"heard_ms": [value for value in values if value is not None],
+                          "missed": sum(1 for value in values if value is None)}
+    return results
+
+
+def measure_memory_after_key(xconn, programs, runs, settle, log_dir):
+    """The process's private (anonymous) pages `settle` seconds after its first key, once its
+    sound is open; interleaved runs."""
+    results = {program.label: [] for program in programs}
+    for run in range(runs):
+        order = programs if run % 2 == 0 else list(reversed(programs))
+        for program in order:
+            running = Running(xconn, program, log_dir)
+            try:
+                running.focus()
+                xconn.key_tap(xconn.keycode("a"))
+                time.sleep(settle)
+                results[program.label].append(anon_kib(running.pid))
+            finally:
+                running.stop()
+        log("  memory after the first key: run %d/%d done" % (run + 1, runs))
+    return results
+
+
 # ---------------------------------------------------------------------------------------------
 # Report.
 
@@ -304,10 +339,13 @@ def main():
     parser.add_argument("--sound-runs", type=int, default=4)
     parser.add_argument("--variant", action="append", default=[], metavar="LABEL=EXE",
                         help="another build of the program (Windows path), measured beside it")
+    parser.add_argument("--pauses", type=int, default=3,
+                        help="keys after a silence, per program, for the first click after one")
     parser.add_argument("--silence", type=float, default=10.0,
-                        help="seconds of silence before the idle figures and the next key")
+                        help="seconds of silence before each of those keys, and before the idle "
+                        "figures")
     add_run_arguments(parser, fast_keys=1000, slow_keys=200, sound_keys=40,
-                      parts=("start", "keys", "play", "sound", "idle"))
+                      parts=("start", "keys", "play", "sound", "pause", "idle", "memory"))
     args = parser.parse_args()
     only = set(args.only.split(","))
 
@@ -319,6 +357,9 @@ def main():
                               ["--sound", args.cue])
     variants = [wine_program(label, exe) for label, _, exe in
                 (variant.partition("=") for variant in args.variant)]
+    # The floor for a click: the bare EDIT writing the cue into a WASAPI stream kept open.
+    floor = wine_program("bare EDIT with a kept WASAPI stream", args.bare_edit,
+                         ["--wasapi", args.cue])
     load_before = os.getloadavg()
     began = time.monotonic()
     rows, details = [], []
@@ -362,9 +403,10 @@ def main():
         for keys, delay, pace in ((args.fast_keys, 0, "full speed"),
                                   (args.slow_keys, 100, "10 keys/s")):
             log("key handling at %s: %d keys, %d runs each" % (pace, keys, args.key_runs))
-            cpu = measure_key_cpu(xconn, [program, bare_edit, bare_sound] + variants,
+            cpu = measure_key_cpu(xconn, [program, bare_edit, bare_sound, floor] + variants,
                                   args.key_runs, keys, delay, args.log_dir)
             p, e, s = cpu[program.label], cpu[bare_edit.label], cpu[bare_sound.label]
+            f = cpu[floor.label]
             rows.append(compare_row("CPU per key of the process, %d keys at %s (median of %d), "
                                     "ms" % (keys, pace, args.key_runs), p["process"],
                                     e["process"], 3, "-"))
@@ -373,8 +415,11 @@ def main():
             if p["server"] and e["server"]:
                 rows.append(compare_row("CPU per key of the wineserver, %s, ms" % pace,
                                         p["server"], e["server"], 3, "-"))
-            rows.append(compare_row("CPU per key of the process, the wineserver and the sound "
-                                    "server, %s, ms" % pace, p["all"], e["all"], 3, "-"))
+            rows.append(compare_row("CPU per key at %s of the process, the wineserver and the "
+                                    "sound server, against the floor (bare EDIT, kept WASAPI "
+                                    "stream), ms" % pace, p["all"], f["all"], 3, "<= 1.2 x"))
+            rows.append(compare_row("the same against the bare EDIT calling PlaySound, ms",
+                                    p["all"], s["all"], 3, "<= 0.33 x"))
             for variant in variants:
                 v = cpu[variant.label]
                 rows.append(compare_row("the same three processes, %s, %s, ms"
@@ -385,6 +430,8 @@ def main():
                                 figures["server"]))
                 details.append(("all three processes' CPU ms/key at %s, %s" % (pace, label),
                                 figures["all"]))
+                details.append(("sound server CPU ms/key at %s, %s" % (pace, label),
+                                figures["sound_server"]))
 
     if "play" in only:
         log("sound request return time: %d processes x %d requests, %d ms apart"
@@ -405,10 +452,10 @@ def main():
     if "sound" in only:
         log("key to sound: %d runs per program, %d keys each after the first second"
             % (args.sound_runs, args.sound_keys))
-        sound = measure_key_to_sound(xconn, [program, bare_sound] + variants, args.sound_runs,
+        sound = measure_key_to_sound(xconn, [program, bare_sound, floor] + variants,
                                      args.sound_keys, args.sound_spacing, args.threshold,
                                      args.log_dir)
-        p, b = sound[program.label], sound[bare_sound.label]
+        p, b, f = sound[program.label], sound[bare_sound.label], sound[floor.label]
         heard = lambda values: [value for value in values if value is not None]
         rows.append(compare_row("First key of a process to its sound at the sink, ms (median of "
                                 "%d; heard %d and %d)" % (args.sound_runs,
@@ -437,6 +484,23 @@ def main():
                              fmt(percentile(v["later_ms"], 0.5) if v["later_ms"] else None, 2),
                              fmt(percentile(v["later_ms"], 0.95) if v["later_ms"] else None, 2),
                              v["lost"], v["later_keys"]), "-", "-", "-"))
+        heard_f = heard(f["first_ms"])
+        rows.append(("First key of a process to its sound, against the floor (bare EDIT, kept "
+                     "WASAPI stream), ms (median of %d; heard %d and %d)"
+                     % (args.sound_runs, len(heard(p["first_ms"])), len(heard_f)),
+                     fmt(median_or_none(p["first_ms"])), fmt(median_or_none(heard_f)), "-",
+                     "<= 30 ms"))
+        for label, fraction, goal in (("p50", 0.5, "<= floor + 1 ms"),
+                                      ("p95", 0.95, "<= floor + 2 ms")):
+            p_value = percentile(p["later_ms"], fraction) if p["later_ms"] else None
+            f_value = percentile(f["later_ms"], fraction) if f["later_ms"] else None
+            rows.append(("Key to sound at the sink after the first second, against the floor, "
+                         "%s, ms" % label, fmt(p_value, 2), fmt(f_value, 2),
+                         "%+.2f ms" % (p_value - f_value) if None not in (p_value, f_value)
+                         else "n/a", goal))
+        rows.append(("Clicks lost after the first second, against the floor",
+                     "%d of %d" % (p["lost"], p["later_keys"]),
+                     "%d of %d" % (f["lost"], f["later_keys"]), "-", "none"))
         for label, figures in sound.items():
             details.append(("first key to sound ms, %s" % label, figures["first_ms"]))
             details.append(("key to sound ms, %s" % label,
@@ -444,7 +508,7 @@ def main():
 
     if "idle" in only:
         log("after %.0f s of silence: %d runs per program" % (args.silence, args.sound_runs))
-        idle = measure_after_silence(xconn, [program] + variants, args.sound_runs, args.silence,
+        idle = measure_idle(xconn, [program] + variants, args.sound_runs, args.silence,
                                      args.threshold, args.log_dir)
         for label, figures in idle.items():
             heard = [value for value in figures["after_ms"] if value is not None]
@@ -458,13 +522,43 @@ def main():
             for key, values in figures.items():
                 details.append(("%s after silence, %s" % (key, label), values))
 
+    if "pause" in only:
+        log("first key after %.0f s of silence: %d pauses per program"
+            % (args.silence, args.pauses))
+        pause = measure_after_silence(xconn, [program, floor], args.pauses, args.silence,
+                                      args.threshold, args.log_dir)
+        p, f = pause[program.label], pause[floor.label]
+        p_value, f_value = median_or_none(p["heard_ms"]), median_or_none(f["heard_ms"])
+        rows.append(("First key after %.0f s of silence to its sound, against the floor, median "
+                     "(%d pauses each; %d/%d silent), ms" % (args.silence, args.pauses,
+                                                             p["missed"], f["missed"]),
+                     fmt(p_value, 2), fmt(f_value, 2),
+                     "%+.2f ms" % (p_value - f_value) if None not in (p_value, f_value)
+                     else "n/a", "<= floor + 10 ms"))
+        for label, figures in ((program.label, p), (floor.label, f)):
+            details.append(("after silence ms, %s" % label,
+                            [round(v, 2) for v in figures["heard_ms"]]))
+
+    if "memory" in only:
+        log("memory after the first key: %d interleaved runs each" % args.start_runs)
+        memory = measure_memory_after_key(xconn, [program, floor], args.start_runs, args.settle,
+                                          args.log_dir)
+        rows.append(compare_row("Memory, private (anonymous) pages %.0f s after the first key, "
+                                "against the floor, KiB" % args.settle, memory[program.label],
+                                memory[floor.label], 0, "<= 1.2 x"))
+        for label, values in memory.items():
+            details.append(("RssAnon KiB after the first key, %s" % label, values))
+
     about = ("The program installed in C:\\teclandia\\ of a private Wine prefix, started with "
              "`wine` on a wineserver kept running. Baselines, built by the project (bench/win32/): "
              "a bare Win32 window of the same size and caption with the same kinds and numbers "
              "of controls (five EDITs, an editable combo box of 52 entries, the labels, two "
              "buttons, a status bar) for start-up and memory; a bare subclassed EDIT for key "
              "handling; the same EDIT calling PlaySound on the same file on every key for key to "
-             "sound. CPU from /proc (all threads of the Wine process); keys by xdotool, and for "
+             "sound; the floor, the same EDIT writing the file into a WASAPI shared-mode stream "
+             "kept open from the start, event-driven and stopped before it runs dry, from its "
+             "own key handler (--wasapi). CPU per key counts the process, the wineserver and "
+             "the sound server beyond its steady rate. CPU from /proc (all threads of the Wine process); keys by xdotool, and for "
              "the sound timing by XTest, timestamped just before the press.")
     write_report(args.out, "TECLANDIA benchmarks on Windows under Wine",
                  [("Wine", command_output("wine", "--version"))],

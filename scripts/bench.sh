@@ -5,24 +5,29 @@
 #     window with the same kinds of controls (and, for reference, an empty one);
 #   - the files and libraries opened before the first frame beyond that bare window's (strace);
 #   - CPU time per key, at full speed and at 10 keys a second, against a bare QLineEdit window
-#     and, where Debian's tipp10 package is installed, against TIPP10 in its training (its start
-#     window for reference), with the X server's CPU time per key beside each;
+#     and against the floor, that window writing the click into a kept libpulse stream from its
+#     own key handler, and, where Debian's tipp10 package is installed, against TIPP10 in its
+#     training (its start window for reference), with the X server's CPU time per key beside each;
 #   - how long Play keeps the calling thread (the sound library's own benchmark);
 #   - key to first sound at the null sink's monitor, against a plain stream of the same file, at
 #     a private PulseAudio and again at a private PipeWire (where it is installed), and the same
 #     for the first key after 10 s of silence, once the sound has gone to sleep; for reference,
-#     the same cue played from the server's sample cache by a stand-in player;
+#     the same cue played from the server's sample cache by a stand-in player; and key to sound
+#     beside the floor program, both in one recording;
 #   - CPU time and thread wake-ups over 10 s of idling after a key, against the bare QLineEdit.
 # Prints a table of medians and ratios, also written to <build>/bench-results.md. It reports
-# figures and never fails because of them. Takes about 10 minutes on two cores (3 more with
+# figures and never fails because of them. Takes about 20 minutes (both servers; 3 more with
 # TIPP10).
 #
 # With --windows it measures the Windows program under Wine instead (bench/measure_windows.py):
 # it cross-builds it and its installer (scripts/build-windows.sh), installs it silently into a new
 # private Wine prefix (build/wine-bench-prefix), and measures it there against bare Win32
 # programs (bench/win32/): start-up and memory, CPU per key, the sound request's return time and
-# key to sound at the null sink. Results also go to build/windows/bench-results-windows.md.
-# Takes about 8 minutes.
+# key to sound at the null sink; and against the floor for a click (the bare EDIT writing it
+# into a kept WASAPI stream): key to sound, the first key of a process and after 10 s of
+# silence, CPU per key with the wineserver and the sound server, memory after the first key.
+# Results also go to build/windows/bench-results-windows.md.
+# Takes about 11 minutes.
 #
 #   scripts/bench.sh [--windows] [--quick] [--fuzz[=SECONDS]] [-- MEASURE-OPTIONS...]
 #
@@ -87,7 +92,7 @@ while (($# > 0)); do
   --fuzz) fuzz_seconds=120; shift ;;
   --fuzz=*) fuzz_seconds=${1#--fuzz=}; shift ;;
   --) shift; measure_options+=("$@"); break ;;
-  -h | --help) sed -n '2,36p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,41p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "bench.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -103,7 +108,8 @@ if [[ -n $windows ]]; then
   setup=$(JOBS=${JOBS:-2} scripts/build-windows.sh | tee /dev/stderr | tail -n 1)
   if [[ -n $quick ]]; then
     measure_options=(--start-runs 3 --key-runs 1 --fast-keys 200 --slow-keys 20
-      --play-processes 2 --play-calls 30 --sound-runs 1 --sound-keys 10 "${measure_options[@]}")
+      --play-processes 2 --play-calls 30 --sound-runs 1 --sound-keys 10 --pauses 1 --silence 4
+      "${measure_options[@]}")
   fi
   size=1024x768
   export TECLANDIA_WINE_PREFIX=${TECLANDIA_BENCH_WINE_PREFIX:-$root/build/wine-bench-prefix}
@@ -138,7 +144,7 @@ done
 
 if [[ -n $quick ]]; then
   measure_options=(--start-runs 3 --key-runs 1 --fast-keys 400 --slow-keys 40 --sound-keys 20
-    --pauses 1 --silence 4 --idle-seconds 3 --only start,files,keys,tipp10,sound,cache,pause,idle
+    --pauses 1 --silence 4 --idle-seconds 3 --only start,files,keys,tipp10,sound,floor,cache,pause,idle
     "${measure_options[@]}")
 fi
 
@@ -147,7 +153,7 @@ command -v tipp10 >/dev/null 2>&1 ||
   echo "bench.sh: TIPP10 not installed (Debian's tipp10, libqt6sql6-sqlite): no figures for it" >&2
 
 # The whole set at PulseAudio where it is installed (else at PipeWire), then the key to sound
-# figures again at PipeWire.
+# and CPU per key figures again at PipeWire.
 servers=()
 command -v pulseaudio >/dev/null 2>&1 && servers+=(pulseaudio)
 if command -v pipewire-pulse >/dev/null 2>&1 && command -v wireplumber >/dev/null 2>&1; then
@@ -163,7 +169,7 @@ for server in "${servers[@]}"; do
   options=("${measure_options[@]}")
   if [[ $server != "${servers[0]}" ]]; then
     out=$build/bench-results-$server.md
-    options+=(--only sound,cache,pause)
+    options+=(--only keys,sound,floor,cache,pause)
   fi
   echo "== Measuring at $server (figures only; progress on stderr)"
   TECLANDIA_SOUND_SERVER=$server TECLANDIA_BENCH_SIZE=$size \

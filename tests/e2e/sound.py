@@ -33,9 +33,12 @@ class Recorder:
         self.t0 = None
 
     def start(self):
+        # PipeWire keeps a stream with these where it is when the default sink changes;
+        # PulseAudio does not know them (see pin).
         self.proc = subprocess.Popen(
-            ["parec", "-d", self.device, "--raw", "--format=s16le", "--rate=%d" % SAMPLE_RATE,
-             "--channels=1", "--latency-msec=5"],
+            ["parec", "-d", self.device, "--property=node.dont-reconnect=true",
+             "--property=node.dont-move=true", "--raw", "--format=s16le",
+             "--rate=%d" % SAMPLE_RATE, "--channels=1", "--latency-msec=5"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env)
         self.thread = threading.Thread(target=self._read, daemon=True)
         self.thread.start()
@@ -55,6 +58,39 @@ class Recorder:
                 est = read_at - (len(self.data) // 2) / SAMPLE_RATE
                 if self.t0 is None or est < self.t0:
                     self.t0 = est
+
+    def source_now(self):
+        """The name of the source the server records this recorder from now."""
+        sources = dict(line.split("\t")[:2] for line in pactl("list", "short", "sources",
+                                                             env=self.env).splitlines())
+        output = None
+        for line in pactl("list", "source-outputs", env=self.env).splitlines():
+            line = line.strip()
+            if line.startswith("Source: "):
+                output = line.split()[1]
+            elif line == 'application.process.id = "%d"' % self.proc.pid:
+                return sources.get(output)
+        return None
+
+    def pin(self):
+        """PulseAudio moves even a stream that named its source when the default sink changes
+        (parec cannot ask it not to): moves this recorder back to its own device."""
+        def back():
+            if self.source_now() == self.device:
+                return True
+            pactl("move-source-output", self._output_index(), self.device, env=self.env)
+            return False
+        wait_until(back, 10, 0.2, "the recorder back on %s" % self.device)
+
+    def _output_index(self):
+        index = None
+        for line in pactl("list", "source-outputs", env=self.env).splitlines():
+            line = line.strip()
+            if line.startswith("Source Output #"):
+                index = line[len("Source Output #"):]
+            elif line == 'application.process.id = "%d"' % self.proc.pid:
+                return index
+        raise RuntimeError("no stream of the recorder %d" % self.proc.pid)
 
     def sample_count(self):
         with self.lock:
@@ -195,6 +231,51 @@ def _cue_envelope(folder, name, seconds):
 def wav_seconds(name, folder=None):
     with wave.open(os.path.join(folder or sound_folder(), name)) as w:
         return w.getnframes() / w.getframerate()
+
+
+def pactl(*args, env=None, check=True):
+    """pactl against the run's sound server (or the one env names); its output."""
+    done = subprocess.run(["pactl", *args], env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True, timeout=20)
+    if check and done.returncode != 0:
+        raise RuntimeError("pactl %s: %s" % (" ".join(args), done.stderr.strip()))
+    return done.stdout.strip()
+
+
+class SecondSink:
+    """A second null sink loaded into the run's own sound server, with a stream of silence that
+    keeps it rendering in small steps (as scripts/with-sound-server.sh keeps the first) and a
+    recorder of its monitor. make_default() makes it the server's default sink; cleanup() makes
+    the first one the default again and unloads this one."""
+
+    def __init__(self, name="othersink"):
+        self.name = name
+        self.module = pactl("load-module", "module-null-sink", "sink_name=" + name, "rate=48000")
+        wait_until(lambda: name in pactl("list", "short", "sinks").split(), 10, 0.1,
+                   "the second null sink")
+        self.keep_rendering = subprocess.Popen(
+            ["pacat", "--device=" + name, "--latency-msec=10", "--raw", "--format=s16le",
+             "--rate=48000", "--channels=1", "/dev/zero"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.rec = Recorder(device=name + ".monitor").start()
+
+    def make_default(self, recorders=()):
+        """Makes this sink the default and keeps the recorders, this one's too, on their own
+        sources."""
+        pactl("set-default-sink", self.name)
+        wait_until(lambda: pactl("get-default-sink") == self.name, 10, 0.1,
+                   "%s as the default sink" % self.name)
+        # PipeWire's session manager moves streams a moment after the change.
+        time.sleep(0.5)
+        for recorder in (self.rec, *recorders):
+            recorder.pin()
+
+    def cleanup(self):
+        self.rec.stop()
+        pactl("set-default-sink", "nullsink", check=False)
+        self.keep_rendering.terminate()
+        self.keep_rendering.wait(10)
+        pactl("unload-module", self.module, check=False)
 
 
 # The tests' sound server settings: a null sink, and no device of the machine.

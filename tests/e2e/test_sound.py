@@ -47,6 +47,76 @@ class ClickTest(ProgramCase):
         self.assertEqual(d.identify_cue(cue, seconds=0.5)[0], "HAND.wav")
 
 
+class FastTypingTest(ProgramCase):
+    """Typing at 15 keys a second, a fast typist's pace: every key's click is heard as a sound of
+    its own, and the clicks follow the server's default sink when it changes."""
+    KEY_GAP = 0.067  # s between keys
+    KEYS = 50
+
+    def type_fast(self, keys=KEYS):
+        """Types keys keys KEY_GAP apart, a letter and Backspace in turn (field 1 stays short of
+        its lock); returns (when the first was sent, when the last was)."""
+        names = ["x", "BackSpace"] * (keys // 2) + ["x"] * (keys % 2)
+        began = time.monotonic()
+        d.key(*names, delay=int(self.KEY_GAP * 1000))
+        return began, time.monotonic()
+
+    def assert_one_click_per_key(self, bursts, keys, began, ended):
+        """bursts holds one click of a click's length for each key: none merged into the one
+        before, none missing, and none heard before the keys or long after them."""
+        onsets = [start for start, _, _ in bursts]
+        self.assertEqual(len(bursts), keys, "heard %d sounds for %d keys: %r"
+                         % (len(bursts), keys, [round(t - began, 3) for t in onsets]))
+        for start, end, _ in bursts:
+            self.assertLess(end - start, CLICK_MAX, "two clicks heard as one at %.3f s"
+                            % (start - began))
+        self.assertGreater(onsets[0], began - 0.01)
+        self.assertLess(onsets[-1], ended + 0.3, "the last click came late")
+        gaps = [b - a for a, b in zip(onsets, onsets[1:])]
+        self.assertGreater(min(gaps), self.KEY_GAP / 3, "two onsets for one key")
+        # The pace the keys reached the program at, from the clicks themselves (xdotool's own
+        # start is not in it): slower keys would not show clicks running into each other.
+        pace = 1 / sorted(gaps)[len(gaps) // 2]
+        self.assertGreater(pace, 12, "the keys came at only %.1f a second" % pace)
+
+    def test_every_key_heard_at_15_keys_a_second(self):
+        self.warm_up_sound()
+        time.sleep(0.5)
+        began, ended = self.type_fast()
+        bursts = self.wait_clicks(began, self.KEYS, quiet=0.5)
+        self.assert_one_click_per_key(bursts, self.KEYS, began, ended)
+        self.assertEqual(self.a.field(1).text, "x" if self.KEYS % 2 else "")
+
+    def test_clicks_follow_the_default_sink(self):
+        other = d.SecondSink()
+        self.addCleanup(other.cleanup)
+        self.warm_up_sound()
+        began, ended = self.type_fast(10)
+        self.assert_one_click_per_key(self.wait_clicks(began, 10), 10, began, ended)
+        self.assertEqual(other.rec.bursts(since=began), [], "the second sink heard the keys")
+
+        other.make_default([self.rec])
+        moved = time.monotonic()
+
+        # The stream may take a moment to move: a key at a time until one is heard there.
+        def key_heard_there():
+            sent = time.monotonic()
+            d.key("x", "BackSpace", delay=200)
+            d.wait_until(lambda: other.rec.recorded_until() > sent + 0.6, 5, 0.02,
+                         message="the second sink's recording to pass the keys")
+            return other.rec.bursts(since=sent)
+        d.wait_until(key_heard_there, 10, 0.3, "a click at the new default sink")
+        print("\n[figure] clicks at the new default sink after %.1f s"
+              % (time.monotonic() - moved), flush=True)
+
+        time.sleep(0.5)
+        began, ended = self.type_fast()
+        d.wait_until(lambda: other.rec.recorded_until() > ended + 0.8, 5, 0.02,
+                     message="the second sink's recording to pass the keys")
+        self.assert_one_click_per_key(other.rec.bursts(since=began), self.KEYS, began, ended)
+        self.assertEqual(self.clicks_since(began), [], "the first sink still heard keys")
+
+
 class BandCueTest(ProgramCase):
     """Few keys in about two seconds put the rate into each band in turn."""
     lang = "C.UTF-8"
