@@ -27,7 +27,7 @@ TEST_PACKAGES=(
   pulseaudio-utils
   dbus at-spi2-core python3-pyatspi
   ibus sway xwayland wtype qt6-wayland iproute2
-  clang libclang-rt-14-dev valgrind strace
+  clang valgrind strace
   desktop-file-utils appstream lintian file
   dpkg-dev
   tzdata
@@ -101,9 +101,43 @@ sound_servers() {
   done
 }
 
+SUDO=()
+if ((EUID != 0)); then
+  SUDO=(sudo)
+fi
+
+# apt-cache knows PACKAGE (a real package of this release, not only a name others provide).
+offered() {
+  [[ -n $(apt-cache show --no-all-versions "$1" 2>/dev/null) ]]
+}
+
+# The runtime (sanitizers, fuzzer) of the release's default clang, by the name the release gives
+# it: libclang-rt-dev follows the default clang where apt offers that name; elsewhere it is
+# libclang-rt-N-dev for the clang-N the clang package depends on. On a machine whose package lists
+# were never fetched, they are fetched first (not in a dry run).
+clang_runtime() {
+  if ! offered clang && [[ -z $dry_run ]]; then
+    "${SUDO[@]}" apt-get update -qq >&2
+  fi
+  if offered libclang-rt-dev; then
+    echo libclang-rt-dev
+    return
+  fi
+  local version
+  version=$(apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p')
+  if [[ -z $version ]]; then
+    echo "install-deps.sh: apt offers no clang runtime (libclang-rt-dev or libclang-rt-N-dev);" \
+      "is 'apt-get update' needed?" >&2
+    exit 1
+  fi
+  echo "libclang-rt-${version%%$'\n'*}-dev"
+}
+
 packages=("${BUILD_PACKAGES[@]}")
 if [[ -n $test ]]; then
   packages+=("${TEST_PACKAGES[@]}")
+  runtime=$(clang_runtime)
+  packages+=("$runtime")
   kinds=$(sound_servers)
   for kind in $kinds; do
     case "$kind" in
@@ -114,11 +148,6 @@ if [[ -n $test ]]; then
 fi
 if [[ -n $windows ]]; then
   packages+=("${WINDOWS_PACKAGES[@]}")
-fi
-
-SUDO=()
-if ((EUID != 0)); then
-  SUDO=(sudo)
 fi
 
 missing=()
