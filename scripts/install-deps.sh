@@ -31,6 +31,8 @@ TEST_PACKAGES=(
   desktop-file-utils appstream lintian file
   dpkg-dev
   tzdata
+  # The sources of the pt_BR.UTF-8 locale the build compiles for the tests (cmake/TeclandiaLocale.cmake).
+  locales
 )
 
 # The packages of each kind of sound server the tests can start (scripts/with-sound-server.sh).
