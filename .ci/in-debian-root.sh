@@ -9,8 +9,8 @@
 # last; a root without its stamp (a run cut short), with another recipe's stamp or older than
 # TECLANDIA_CI_ROOT_DAYS days (14) is made again. The mirror is the one apt uses here. The project
 # is cloned afresh into the root's /root/teclandia; the command runs there as root, with the
-# caller's CI and TECLANDIA_* variables. /proc, /sys and /dev are bound into the root for the run
-# and always unbound afterwards, however the run ends. --dry-run prints the steps, changes nothing.
+# caller's CI and TECLANDIA_* variables; /proc, /sys and /dev are the host's, seen from a mount
+# namespace of the run's own (below). --dry-run prints the steps, changes nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +27,6 @@ ROOTS=${TECLANDIA_CI_ROOTS:-/var/cache/teclandia-ci}
 MAX_DAYS=${TECLANDIA_CI_ROOT_DAYS:-14}
 root=$ROOTS/$release
 stamp=$root/.teclandia-root
-BINDS=(proc sys dev dev/pts dev/shm)
 # What a root holds before the project's own scripts install the rest; a new recipe remakes it.
 RECIPE="minbase;git,ca-certificates,sudo"
 
@@ -58,13 +57,21 @@ unbind() {
   for m in $(mounts_under); do step umount "$m" || step umount -l "$m"; done
 }
 
-# A usable root: its stamp names this recipe and mirror, and is younger than MAX_DAYS.
+MIRROR=$(mirror)
+WANTED="$release;$RECIPE;$MIRROR"
+
+# A usable root: its stamp names this recipe and mirror, it is younger than MAX_DAYS, and no
+# package installation in it was cut short.
 ready() {
-  [[ -f $stamp && $(cat "$stamp") == "$release;$RECIPE;$MIRROR" ]] &&
-    [[ -z $(find "$stamp" -mtime "+$MAX_DAYS") ]]
+  [[ -f $stamp && $(cat "$stamp") == "$WANTED" ]] &&
+    [[ -z $(find "$stamp" -mtime "+$MAX_DAYS") ]] &&
+    [[ -z $(dpkg --root="$root" --audit 2>&1) ]]
 }
 
-MIRROR=$(mirror)
+stamp() {
+  echo "$1" >"$stamp"
+}
+
 step mkdir -p "$ROOTS"
 # One run at a time per root; a second waits.
 if [[ -z $dry_run ]]; then
@@ -77,24 +84,32 @@ if ! ready; then
   [[ -n $(mounts_under) ]] && { echo "in-debian-root.sh: $root still has mounts" >&2; exit 1; }
   step rm -rf --one-file-system "$root"
   step mmdebstrap --variant=minbase --include=git,ca-certificates,sudo "$release" "$root" "$MIRROR"
-  [[ -n $dry_run ]] || echo "$release;$RECIPE;$MIRROR" >"$stamp"
+  step stamp "$WANTED"
 fi
 
+# The root's own mounts are made in a mount namespace of the run's own, whose root the root then
+# becomes (pivot_root, not chroot: inside a chroot the kernel refuses the user namespaces some
+# tests make). The host never sees them, and they end with the run's last process, however it
+# ends; the trap only undoes what an older way of running left behind.
 trap unbind EXIT
 trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM
-for d in "${BINDS[@]}"; do step mount --bind "/$d" "$root/$d"; done
-step cp /etc/resolv.conf "$root/etc/resolv.conf"
 step rm -rf "$root/root/teclandia"
 step git clone -q "$PWD" "$root/root/teclandia"
+step cp /etc/resolv.conf "$root/etc/resolv.conf"
 
-# The caller's CI and TECLANDIA_* settings, in an environment of the root's own.
+# The caller's CI and test settings, in an environment of the root's own.
 run_env=(HOME=/root LANG=C.UTF-8 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
 while IFS= read -r name; do
   [[ $name == CI || $name == TECLANDIA_* || $name == SANITIZE || $name == WINDOWS ||
     $name == TEST_JOBS || $name == FUZZ_SECONDS ]] && run_env+=("$name=${!name}")
 done < <(compgen -e)
-# Not exec: the trap must run afterwards.
+# In the new mount namespace: the root on itself, the host's /proc, /sys and /dev in it, the root
+# made the namespace's root, the host's tree let go of; then the command, in a clean environment.
+inside=$(printf '%s; ' 'set -e' 'root=$1; shift' 'mount --bind "$root" "$root"' \
+  'mount -t proc proc "$root/proc"' 'mount --rbind /sys "$root/sys"' 'mount --rbind /dev "$root/dev"' \
+  'cd "$root"' 'mkdir -p .old-root' 'pivot_root . .old-root' 'umount -l /.old-root' \
+  'cd /root/teclandia' 'exec /usr/bin/env -i "$@"')
 status=0
-step chroot "$root" env -i "${run_env[@]}" bash -c 'cd /root/teclandia && "$@"' bash "$@" ||
-  status=$?
+step unshare --mount --propagation private --fork --kill-child -- bash -c "$inside" bash "$root" \
+  "${run_env[@]}" bash -c 'cd /root/teclandia && exec "$@"' bash "$@" || status=$?
 exit "$status"
