@@ -5,12 +5,12 @@
 #   .ci/in-debian-root.sh [--dry-run] RELEASE COMMAND...     e.g.  trixie scripts/test.sh
 #
 # The roots live in TECLANDIA_CI_ROOTS (/var/cache/teclandia-ci by default), one folder a
-# release, never in the project's clone. A root counts as made only once its stamp is written
-# last; a root without its stamp (a run cut short), with another recipe's stamp or older than
-# TECLANDIA_CI_ROOT_DAYS days (14) is made again. The mirror is the one apt uses here. The project
-# is cloned afresh into the root's /root/teclandia; the command runs there as root, with the
-# caller's CI and TECLANDIA_* variables; /proc, /sys and /dev are the host's, seen from a mount
-# namespace of the run's own (below). --dry-run prints the steps, changes nothing.
+# release, never in the project's clone. A root counts as made once its stamp (release, recipe,
+# mirror) is written, last; one without it (cut short), with another, older than
+# TECLANDIA_CI_ROOT_DAYS days (14), or with a package installation cut short is made again. The
+# mirror is the one apt uses here. The project's HEAD is cloned afresh into the root's
+# /root/teclandia; the command runs there as root, with the caller's CI and test settings, in a
+# mount namespace of its own (below). --dry-run prints the steps and changes nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -3,7 +3,10 @@
 # (a private X server, sound server and accessibility bus), with --windows to cross-build the
 # Windows program and run it under Wine. The options add up. Safe to run again.
 #
-#   scripts/install-deps.sh [--test] [--windows] [--dry-run]
+#   scripts/install-deps.sh [--test] [--windows] [--ci] [--dry-run]
+#
+# --ci adds what CI itself uses: mmdebstrap, which makes the root of the other Debian release
+# (.ci/in-debian-root.sh).
 #
 # The tests start a private sound server of the kind the machine already has, and never install a
 # second kind beside it: two servers installed side by side fight over the same socket at the
@@ -55,13 +58,18 @@ WINDOWS_PACKAGES=(
   locales tzdata
 )
 
+# CI's own tools (--ci).
+CI_PACKAGES=(mmdebstrap)
+
 test=
 windows=
+ci=
 dry_run=
 for arg in "$@"; do
   case "$arg" in
   --test) test=1 ;;
   --windows) windows=1 ;;
+  --ci) ci=1 ;;
   --dry-run) dry_run=1 ;;
   *) echo "install-deps.sh: unknown option '$arg'" >&2; exit 2 ;;
   esac
@@ -150,6 +158,9 @@ if [[ -n $test ]]; then
 fi
 if [[ -n $windows ]]; then
   packages+=("${WINDOWS_PACKAGES[@]}")
+fi
+if [[ -n $ci ]]; then
+  packages+=("${CI_PACKAGES[@]}")
 fi
 
 missing=()
