@@ -7,8 +7,8 @@ import desktop as d
 
 
 # Qt 6.8's line, on Wayland itself, once the test's keys have come from a second virtual keyboard
-# (each wtype run makes one): sway 1.10 then tells the program of a keyboard with no keymap
-# (format 0), a valid event Qt warns about. It is the test's keyboards', not the program's.
+# (each wtype run makes one): sway 1.10 then sends the program a keymap of the format "no keymap"
+# (0), a valid event Qt warns about. It is the test's keyboards', not the program's.
 WTYPE_KEYMAP_NOTICE = "qt.qpa.wayland: unknown keymap format: 0\n"
 
 
