@@ -103,10 +103,15 @@ while IFS= read -r name; do
   [[ $name == CI || $name == TECLANDIA_* || $name == SANITIZE || $name == WINDOWS ||
     $name == TEST_JOBS || $name == FUZZ_SECONDS ]] && run_env+=("$name=${!name}")
 done < <(compgen -e)
-# In the new mount namespace: the root on itself, the host's /proc, /sys and /dev in it, the root
-# made the namespace's root, the host's tree let go of; then the command, in a clean environment.
+# Lock files that runs in the root and beside it share, at the same path on both sides.
+LOCKS=/run/lock/teclandia
+step mkdir -p "$LOCKS" "$root$LOCKS"
+# In the new mount namespace: the root on itself, the host's /proc, /sys, /dev and LOCKS in it, the
+# root made the namespace's root, the host's tree let go of; then the command, in a clean
+# environment.
 inside=$(printf '%s; ' 'set -e' 'root=$1; shift' 'mount --bind "$root" "$root"' \
   'mount -t proc proc "$root/proc"' 'mount --rbind /sys "$root/sys"' 'mount --rbind /dev "$root/dev"' \
+  "mount --bind $LOCKS \"\$root$LOCKS\"" \
   'cd "$root"' 'mkdir -p .old-root' 'pivot_root . .old-root' 'umount -l /.old-root' \
   'cd /root/teclandia' 'exec /usr/bin/env -i "$@"')
 status=0
