@@ -3,7 +3,10 @@
 # (a private X server, sound server and accessibility bus), with --windows to cross-build the
 # Windows program and run it under Wine. The options add up. Safe to run again.
 #
-#   scripts/install-deps.sh [--test] [--windows] [--dry-run]
+#   scripts/install-deps.sh [--test] [--windows] [--ci] [--dry-run]
+#
+# --ci adds what CI itself uses: mmdebstrap, which makes the root of the other Debian release
+# (.ci/in-debian-root.sh).
 #
 # The tests start a private sound server of the kind the machine already has, and never install a
 # second kind beside it: two servers installed side by side fight over the same socket at the
@@ -27,12 +30,14 @@ TEST_PACKAGES=(
   pulseaudio-utils
   dbus at-spi2-core python3-pyatspi
   ibus sway xwayland wtype qt6-wayland iproute2
-  clang libclang-rt-14-dev valgrind strace
+  clang valgrind strace
   desktop-file-utils appstream lintian file
   dpkg-dev
   tzdata
-  # Loads every core while the exit tests close the window (tests/e2e/test_window.py).
+  # Loads every core while the exit tests close the window (tests/e2e/test_exit_under_load.py).
   stress-ng
+  # The sources of the pt_BR.UTF-8 locale the build compiles for the tests (cmake/TeclandiaLocale.cmake).
+  locales
 )
 
 # The packages of each kind of sound server the tests can start (scripts/with-sound-server.sh).
@@ -55,13 +60,18 @@ WINDOWS_PACKAGES=(
   locales tzdata
 )
 
+# CI's own tools (--ci).
+CI_PACKAGES=(mmdebstrap)
+
 test=
 windows=
+ci=
 dry_run=
 for arg in "$@"; do
   case "$arg" in
   --test) test=1 ;;
   --windows) windows=1 ;;
+  --ci) ci=1 ;;
   --dry-run) dry_run=1 ;;
   *) echo "install-deps.sh: unknown option '$arg'" >&2; exit 2 ;;
   esac
@@ -103,9 +113,43 @@ sound_servers() {
   done
 }
 
+SUDO=()
+if ((EUID != 0)); then
+  SUDO=(sudo)
+fi
+
+# apt-cache knows PACKAGE (a real package of this release, not only a name others provide).
+offered() {
+  [[ -n $(apt-cache show --no-all-versions "$1" 2>/dev/null) ]]
+}
+
+# The runtime (sanitizers, fuzzer) of the release's default clang, by the name the release gives
+# it: libclang-rt-dev follows the default clang where apt offers that name; elsewhere it is
+# libclang-rt-N-dev for the clang-N the clang package depends on. On a machine whose package lists
+# were never fetched, they are fetched first (not in a dry run).
+clang_runtime() {
+  if ! offered clang && [[ -z $dry_run ]]; then
+    "${SUDO[@]}" apt-get update -qq >&2
+  fi
+  if offered libclang-rt-dev; then
+    echo libclang-rt-dev
+    return
+  fi
+  local version
+  version=$(apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p')
+  if [[ -z $version ]]; then
+    echo "install-deps.sh: apt offers no clang runtime (libclang-rt-dev or libclang-rt-N-dev);" \
+      "is 'apt-get update' needed?" >&2
+    exit 1
+  fi
+  echo "libclang-rt-${version%%$'\n'*}-dev"
+}
+
 packages=("${BUILD_PACKAGES[@]}")
 if [[ -n $test ]]; then
   packages+=("${TEST_PACKAGES[@]}")
+  runtime=$(clang_runtime)
+  packages+=("$runtime")
   kinds=$(sound_servers)
   for kind in $kinds; do
     case "$kind" in
@@ -117,10 +161,8 @@ fi
 if [[ -n $windows ]]; then
   packages+=("${WINDOWS_PACKAGES[@]}")
 fi
-
-SUDO=()
-if ((EUID != 0)); then
-  SUDO=(sudo)
+if [[ -n $ci ]]; then
+  packages+=("${CI_PACKAGES[@]}")
 fi
 
 missing=()

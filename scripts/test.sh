@@ -59,6 +59,10 @@ if [[ "$WINDOWS" == 1 ]]; then
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
     -DTECLANDIA_WERROR="$TECLANDIA_WERROR" >/dev/null
   cmake --build "$WINDOWS_BUILD"
-  scripts/with-desktop.sh scripts/with-wine.sh \
+  # Two runs on one machine (CI's two releases) take turns here when given the same lock file:
+  # Wine's sound output splits the clicks the scenarios count when two Wine sessions share it.
+  turn=()
+  [[ -n ${TECLANDIA_WINE_LOCK:-} ]] && turn=(flock "$TECLANDIA_WINE_LOCK")
+  "${turn[@]}" scripts/with-desktop.sh scripts/with-wine.sh \
     ctest --test-dir "$WINDOWS_BUILD" --output-on-failure --timeout 600
 fi

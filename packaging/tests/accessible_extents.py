@@ -12,6 +12,7 @@ Exit status: 0 found, 2 not found in time, 3 no accessibility bus or no pyatspi.
 """
 import argparse
 import json
+import os
 import sys
 import time
 
@@ -20,6 +21,10 @@ try:
 
     gi.require_version("Atspi", "2.0")
     from gi.repository import Atspi
+    # The role names the end-to-end tests read, the same on every at-spi2-core.
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
+                                    os.pardir, "tests", "e2e"))
+    from a11y import role_of
 except Exception as error:
     sys.stderr.write("accessible_extents: no AT-SPI bindings (%s); install python3-pyatspi "
                      "and run /usr/bin/python3\n" % error)
@@ -52,7 +57,7 @@ def find_application(pid, wait):
 
 def walk(node, depth, out):
     try:
-        role = node.get_role_name()
+        role = role_of(node)
         name = node.get_name() or ""
         showing = node.get_state_set().contains(Atspi.StateType.SHOWING)
         children = node.get_child_count()

@@ -21,6 +21,16 @@ def _state_names(acc):
     return names
 
 
+# The roles whose display name at-spi2-core changed, by their constant, under the name they had
+# before (at-spi2-core 2.56 shows a push button as "button"), so the tests read one name on both.
+_ROLE_NAMES = {Atspi.Role.PUSH_BUTTON: "push button"}
+
+
+def role_of(acc):
+    role = acc.get_role()
+    return _ROLE_NAMES.get(role) or Atspi.role_get_name(role)
+
+
 class Node:
     """One accessible object; every property is read afresh from the program."""
 
@@ -36,7 +46,7 @@ class Node:
 
     @property
     def role(self):
-        return self._fresh().getRoleName()
+        return role_of(self._fresh())
 
     @property
     def name(self):

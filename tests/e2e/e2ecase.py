@@ -6,6 +6,12 @@ import unittest
 import desktop as d
 
 
+# Qt 6.8's line, on Wayland itself, once the test's keys have come from a second virtual keyboard
+# (each wtype run makes one): sway 1.10 then sends the program a keymap of the format "no keymap"
+# (0), a valid event Qt warns about. It is the test's keyboards', not the program's.
+WTYPE_KEYMAP_NOTICE = "qt.qpa.wayland: unknown keymap format: 0\n"
+
+
 def linux_only(reason):
     """Skips a scenario on the Windows program, saying why it cannot apply there."""
     return unittest.skipIf(d.windows_program(), "Linux program only: " + reason)
@@ -176,4 +182,8 @@ class ProgramCase(unittest.TestCase):
         self.assertEqual(self.wait_clicks(t, 0, quiet=quiet), [], "%s made a sound" % what)
 
     def assert_no_stderr(self):
-        self.assertEqual(self.program.stderr(), "", "the program wrote to stderr")
+        err = self.program.stderr()
+        if d.native_wayland():
+            err = "".join(line for line in err.splitlines(keepends=True)
+                          if line != WTYPE_KEYMAP_NOTICE)
+        self.assertEqual(err, "", "the program wrote to stderr")

@@ -96,6 +96,16 @@ class CueCopy:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def locale_path():
+    """The folder holding the pt_BR.UTF-8 locale the Linux program runs in, compiled into the
+    build tree (cmake/TeclandiaLocale.cmake) so that no test depends on the machine's locales."""
+    path = os.environ.get("TECLANDIA_LOCPATH", "")
+    if not os.path.isdir(os.path.join(path, "pt_BR.UTF-8")):
+        raise RuntimeError("TECLANDIA_LOCPATH must name the build tree's locale folder, holding "
+                           "pt_BR.UTF-8 (got %r)" % path)
+    return path
+
+
 def environment(base, changes):
     """A copy of the environment base with changes made: a value of None removes the variable."""
     env = dict(base)
@@ -146,8 +156,10 @@ class Program:
 
     def __init__(self, lang="pt_BR.UTF-8", env=None, prefix=()):
         self.workdir = tempfile.mkdtemp(prefix="teclandia-e2e-")
-        self.env = environment(os.environ, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "LANG": lang,
-                                            "LC_ALL": None, **(env or {})})
+        changes = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "LANG": lang, "LC_ALL": None}
+        if not windows_program():  # Wine's tests have LOCPATH from CTest already
+            changes["LOCPATH"] = locale_path()
+        self.env = environment(os.environ, {**changes, **(env or {})})
         self.prefix = list(prefix)
         self.proc = None
         self.wid = None

@@ -158,6 +158,27 @@ class Recorder:
 ENVELOPE_WINDOW = 0.01  # seconds
 
 
+def mend_broken_clicks(bursts, blip=0.005, within=0.05, late=0.1, click=0.04):
+    """Wine's sound output, short of time on a loaded machine, can break a click in two or leave
+    a blip of a few samples: blips are dropped, and a burst starting within a click's length of
+    the one before is taken as the rest of it. The rest can also come late, after a silence: a
+    burst starting within `late` of the one before is its rest when the two together last no
+    longer than one click (Wine 10 was seen bringing it 88 ms after the click began). Keys typed
+    at a human pace start their clicks at least 80 ms apart, and a second whole click would make
+    the two longer than one."""
+    mended = []
+    for start, end, peak in bursts:
+        if end - start < blip:
+            continue
+        if mended:
+            s, e, p = mended[-1]
+            if start - s < within or (start - s < late and (e - s) + (end - start) <= click):
+                mended[-1] = (s, max(e, end), max(p, peak))
+                continue
+        mended.append((start, end, peak))
+    return mended
+
+
 def envelope(samples, rate, window=ENVELOPE_WINDOW):
     n = max(1, int(rate * window))
     out = []

@@ -11,26 +11,6 @@ PACE = 0.08  # seconds per key press: a quick typist
 NOBODY_FOCUSED = (None, ("filler", d.WINDOW_TITLE), ("frame", d.WINDOW_TITLE))
 
 
-def mend_broken_clicks(bursts, blip=0.005, within=0.05, late=0.08, click=0.04):
-    """Wine's sound output, short of time on a loaded machine, can break a click in two or leave
-    a blip of a few samples: blips are dropped, and a burst starting within a click's length of
-    the one before is taken as the rest of it. The rest can also come late, after a silence: a
-    burst starting within `late` of the one before is its rest when the two together last no
-    longer than one click. Keys typed at a human pace start their clicks more than 80 ms apart,
-    and a second whole click would make the two longer than one."""
-    mended = []
-    for start, end, peak in bursts:
-        if end - start < blip:
-            continue
-        if mended:
-            s, e, p = mended[-1]
-            if start - s < within or (start - s < late and (e - s) + (end - start) <= click):
-                mended[-1] = (s, max(e, end), max(p, peak))
-                continue
-        mended.append((start, end, peak))
-    return mended
-
-
 class LessonCase(ProgramCase):
     decimal_sep = ","  # pt_BR
     pace = PACE
@@ -141,7 +121,7 @@ class AccentedLines:
                 self.type_line(1, line, dead_keys=True)
                 clicks = self.wait_clicks(t, 55)
                 if d.windows_program():
-                    clicks = mend_broken_clicks(clicks)
+                    clicks = d.mend_broken_clicks(clicks)
                 # The bursts tell a click lost (a gap) from two run together (a long burst).
                 self.assertEqual(len(clicks), 55, ["%.3f+%.3f" % (s - t, e - s)
                                                    for s, e, _ in clicks])

@@ -17,6 +17,8 @@ class ClickTest(ProgramCase):
         d.type_text(text, delay=220)
         self.wait_text(1, text)
         bursts = self.wait_clicks(t, len(text))
+        if d.windows_program():
+            bursts = d.mend_broken_clicks(bursts)
         self.assertEqual(len(bursts), len(text), bursts)
         for start, end, _ in bursts:
             self.assertLess(end - start, CLICK_MAX)

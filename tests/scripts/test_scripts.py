@@ -359,7 +359,9 @@ class InstallDepsTest(unittest.TestCase):
     """Which packages scripts/install-deps.sh would install, with the machine's package database
     replaced by a list of installed packages."""
 
-    def dry_run(self, installed_packages, *args, servers=None):
+    def dry_run(self, installed_packages, *args, servers=None, offered=None):
+        """offered: (the packages apt offers, the clang-N the clang package depends on) in place
+        of the machine's package lists; None leaves them to the machine's apt-cache."""
         with tempfile.TemporaryDirectory() as fake:
             query = os.path.join(fake, "dpkg-query")
             with open(query, "w") as f:
@@ -370,6 +372,11 @@ class InstallDepsTest(unittest.TestCase):
             os.chmod(query, 0o755)
             env = dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"],
                        FAKE_INSTALLED=" ".join(installed_packages))
+            if offered is not None:
+                with open(os.path.join(fake, "apt-cache"), "w") as f:
+                    f.write(FAKE_APT_CACHE)
+                os.chmod(os.path.join(fake, "apt-cache"), 0o755)
+                env.update(FAKE_OFFERED=" ".join(offered[0]), FAKE_CLANG_DEPENDS=offered[1])
             env.pop("TECLANDIA_SOUND_SERVERS", None)
             if servers is not None:
                 env["TECLANDIA_SOUND_SERVERS"] = servers
@@ -401,6 +408,29 @@ class InstallDepsTest(unittest.TestCase):
                 self.assertIn("pulseaudio-utils", wanted, "the clients the tests use")
                 self.assertEqual("beside" in result.stderr, note, result.stderr)
 
+    def test_the_clang_runtime_is_the_one_the_release_names(self):
+        cases = [
+            # (release, apt offers, clang depends on, expected runtime)
+            ("Debian 13", {"clang", "clang-19", "libclang-rt-dev", "libclang-rt-19-dev"}, "clang-19",
+             "libclang-rt-dev"),
+            ("Debian 12 before libclang-rt-dev", {"clang", "clang-14", "libclang-rt-14-dev"},
+             "clang-14", "libclang-rt-14-dev"),
+        ]
+        for release, offered, depends, expected in cases:
+            with self.subTest(release):
+                result = self.dry_run(set(), "--test", offered=(offered, depends))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                runtimes = [p for p in result.stdout.split() if p.startswith("libclang-rt")]
+                self.assertEqual(runtimes, [expected])
+        with self.subTest("no clang offered"):
+            result = self.dry_run(set(), "--test", offered=(set(), ""))
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("no clang runtime", result.stderr)
+            self.assertEqual(result.stdout, "")
+        with self.subTest("without the tests none is asked for"):
+            result = self.dry_run(set(), offered=(set(), ""))
+            self.assertEqual(result.returncode, 0, result.stderr)
+
     def test_no_sound_server_without_the_tests(self):
         wanted = set(self.dry_run(set()).stdout.split())
         self.assertIn("qt6-base-dev", wanted)
@@ -412,6 +442,93 @@ class InstallDepsTest(unittest.TestCase):
                 result = self.dry_run(set(), *args, servers=servers)
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stdout, "")
+
+
+@unittest.skipUnless(installed("dpkg"), "no dpkg to read a root's package database")
+class DebianRootTest(unittest.TestCase):
+    """.ci/in-debian-root.sh --dry-run: when CI's root of another release is made again, and that
+    the command runs in it."""
+    script = os.path.join(ROOT, ".ci", "in-debian-root.sh")
+
+    def setUp(self):
+        self.roots = self.enterContext(tempfile.TemporaryDirectory(prefix="teclandia-roots-"))
+        self.root = os.path.join(self.roots, "trixie")
+
+    def dry_run(self, *args):
+        return subprocess.run([self.script, "--dry-run", *args],
+                              env=dict(os.environ, TECLANDIA_CI_ROOTS=self.roots),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30)
+
+    def made_root(self, status=""):
+        """A root as a finished run leaves it, with the stamp the dry run would write."""
+        stamp = [line.split(" ", 2)[2] for line in self.dry_run("trixie", "true").stdout.splitlines()
+                 if line.startswith("+ stamp ")]
+        self.assertEqual(len(stamp), 1)
+        os.makedirs(os.path.join(self.root, "var", "lib", "dpkg", "info"))
+        os.makedirs(os.path.join(self.root, "var", "lib", "dpkg", "updates"))
+        with open(os.path.join(self.root, "var", "lib", "dpkg", "status"), "w") as f:
+            f.write(status)
+        with open(os.path.join(self.root, ".teclandia-root"), "w") as f:
+            f.write(stamp[0] + "\n")
+        return os.path.join(self.root, ".teclandia-root")
+
+    def test_a_root_is_made_only_when_missing_half_made_or_stale(self):
+        def old(stamp):
+            os.utime(stamp, (time.time() - 20 * 86400,) * 2)
+
+        def other_recipe(stamp):
+            with open(stamp, "w") as f:
+                f.write("trixie;another recipe;http://deb.debian.org/debian\n")
+
+        half_configured = ("Package: libc-bin\nStatus: install ok half-configured\nVersion: 1\n"
+                           "Architecture: amd64\nMaintainer: x\nDescription: x\n")
+        cases = [
+            # (root, status of its packages, change to its stamp, made again)
+            ("none", None, None, True),
+            ("made", "", None, False),
+            ("without its stamp", "", os.remove, True),
+            ("another recipe", "", other_recipe, True),
+            ("older than 14 days", "", old, True),
+            ("an installation cut short", half_configured, None, True),
+        ]
+        for name, status, change, remade in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.root, ignore_errors=True)
+                if status is not None:
+                    stamp = self.made_root(status)
+                    if change:
+                        change(stamp)
+                result = self.dry_run("trixie", "scripts/test.sh", "--x")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                steps = result.stdout.splitlines()
+                self.assertEqual(any(s.startswith("+ mmdebstrap --variant=minbase") and
+                                     s.split()[-2:][0] == self.root for s in steps), remade, steps)
+                self.assertTrue(os.path.isdir(self.root) == (status is not None), "dry run changed")
+                run = [s for s in steps if s.startswith("+ unshare --mount")]
+                self.assertEqual(len(run), 1, steps)
+                self.assertTrue(run[0].endswith(" scripts/test.sh --x"), run[0])
+                self.assertIn("git clone -q %s %s/root/teclandia" % (ROOT, self.root), result.stdout)
+
+    def test_a_bad_call_is_refused(self):
+        for args in (["trixie"], ["../etc", "true"], []):
+            with self.subTest(args=args):
+                result = self.dry_run(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, "")
+                self.assertFalse(os.listdir(self.roots))
+
+
+# Stands in for apt-cache: FAKE_OFFERED are the packages of the release, FAKE_CLANG_DEPENDS the
+# clang-N its clang package depends on.
+FAKE_APT_CACHE = textwrap.dedent("""\
+    #!/bin/sh
+    case "$1" in
+    show) for p in $FAKE_OFFERED; do [ "$p" = "$3" ] && echo "Package: $p"; done ;;
+    depends) [ "$2" = clang ] && [ -n "$FAKE_CLANG_DEPENDS" ] &&
+        printf 'clang\\n  Depends: %s\\n  Breaks: <clang-3.2>\\n' "$FAKE_CLANG_DEPENDS" ;;
+    esac
+    exit 0
+    """)
 
 
 # Stand-ins for an installation by a user who is not root: sudo resets the environment as the
@@ -438,14 +555,17 @@ class InstallDepsAsUserTest(unittest.TestCase):
                 f.write(text)
             os.chmod(os.path.join(fake, name), 0o755)
         os.symlink("/usr/bin/env", os.path.join(fake, "env"))
+        # A copy the user can read: the project may lie in a folder only root enters (/root).
+        script = os.path.join(fake, "install-deps.sh")
+        shutil.copy(os.path.join(SCRIPTS, "install-deps.sh"), script)
+        os.chmod(script, 0o644)
         log = os.path.join(fake, "log")
         env = dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"], FAKE_DIR=fake,
                    FAKE_LOG=log)
         env.pop("DEBIAN_FRONTEND", None)
         as_user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
         result = subprocess.run((as_user if os.geteuid() == 0 else []) +
-                                ["bash", os.path.join(SCRIPTS, "install-deps.sh"), "--test",
-                                 "--windows"], env=env, stdout=subprocess.PIPE,
+                                ["bash", script, "--test", "--windows"], env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True, timeout=30)
         self.assertEqual(result.returncode, 0, result.stderr)
         with open(log) as f:

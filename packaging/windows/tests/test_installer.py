@@ -87,10 +87,12 @@ def visible_windows(title_regex):
 
 
 def window_size(wid):
-    out = subprocess.run(["xdotool", "getwindowgeometry", str(wid)], capture_output=True,
-                         text=True, timeout=30, check=True).stdout
-    m = re.search(r"Geometry: (\d+)x(\d+)", out)
-    return int(m.group(1)), int(m.group(2))
+    """The window's width and height; (0, 0) once it is gone (the question closing as it is
+    answered may go between a search and its measuring)."""
+    done = subprocess.run(["xdotool", "getwindowgeometry", str(wid)], capture_output=True,
+                          text=True, timeout=30)
+    m = re.search(r"Geometry: (\d+)x(\d+)", done.stdout)
+    return (int(m.group(1)), int(m.group(2))) if done.returncode == 0 and m else (0, 0)
 
 
 def wait_for_window(title_regex, timeout=60, other_than=()):
@@ -344,6 +346,7 @@ class WhileTheProgramRunsTest(unittest.TestCase):
                     self.program = RunningProgram()
                 process, question = self.ask_and_answer(command, title, [])
                 question_height = window_size(question)[1]
+                self.assertGreater(question_height, 0, "the question is gone before its answer")
                 self.program.close()
                 press(question, "Return")
                 # The wizard's first page, far taller than the question (the uninstaller's is

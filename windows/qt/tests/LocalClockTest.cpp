@@ -14,6 +14,9 @@
 namespace {
 
 constexpr long long MillisecondsPerDay = 86'400'000;
+// The UTC reading here cuts the clock to whole milliseconds; Qt 6.8's local clock may round to the
+// nearest one instead, so a read may lie up to one millisecond past the later UTC reading.
+constexpr long long RoundingMilliseconds = 1;
 
 // Milliseconds since midnight in the zone offsetMinutes east of UTC, by the UTC clock.
 long long ExpectedMilliseconds(int offsetMinutes) {
@@ -77,11 +80,11 @@ void TLocalClockTest::readsTheLocalTimeNotUtc() {
         }
         QVERIFY(value >= 0.0 && value < 1.0);
         const long long readMs = std::llround(value * MillisecondsPerDay);
-        QVERIFY2(before <= readMs && readMs <= after,
+        QVERIFY2(before <= readMs && readMs <= after + RoundingMilliseconds,
                  qPrintable(QStringLiteral("read %1 ms into the day, expected %2 to %3")
                                 .arg(readMs)
                                 .arg(before)
-                                .arg(after)));
+                                .arg(after + RoundingMilliseconds)));
         return;
     }
     QFAIL("midnight three times in a row");
