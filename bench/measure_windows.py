@@ -453,8 +453,8 @@ def main():
         log("key to sound: %d runs per program, %d keys each after the first second"
             % (args.sound_runs, args.sound_keys))
         sound = measure_key_to_sound(xconn, [program, bare_sound, floor] + variants,
-                                     args.sound_keys, args.sound_spacing, args.threshold,
-                                     args.log_dir)
+                                     args.sound_runs, args.sound_keys, args.sound_spacing,
+                                     args.threshold, args.log_dir)
         p, b, f = sound[program.label], sound[bare_sound.label], sound[floor.label]
         heard = lambda values: [value for value in values if value is not None]
         rows.append(compare_row("First key of a process to its sound at the sink, ms (median of "
