@@ -5,13 +5,35 @@
 #include "Utf.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
-// The window property that holds a form's object on its window. A property, not the window
-// procedure, tells a form's window: whatever subclasses the window leaves it alone.
-constexpr const wchar_t* FormProperty = L"TECLANDIA.Form";
+// The form windows of this thread and their objects. A table, not the window procedure, tells a
+// form's window: whatever subclasses the window leaves it alone. Not a window property either:
+// the table is read for every message, and under Wine every GetPropW is a trip to the server.
+// A window's messages all come to the thread that made it, so each thread keeps its own.
+struct TFormWindow {
+    HWND Window;
+    TWin32Form* Form;
+};
+thread_local std::vector<TFormWindow> FormWindows;
+
+TWin32Form* FormOf(HWND window) {
+    for (const TFormWindow& entry : FormWindows) {
+        if (entry.Window == window) {
+            return entry.Form;
+        }
+    }
+    return nullptr;
+}
+
+void ForgetFormWindow(HWND window) {
+    std::erase_if(FormWindows,
+                  [window](const TFormWindow& entry) { return entry.Window == window; });
+}
 
 } // namespace
 
@@ -21,7 +43,7 @@ TWin32Form* TWin32Form::Owning(HWND window) {
     }
     // Popups the selector opens are not inside the form; keys never go to them anyway.
     HWND root = GetAncestor(window, GA_ROOT);
-    return root ? static_cast<TWin32Form*>(GetPropW(root, FormProperty)) : nullptr;
+    return root ? FormOf(root) : nullptr;
 }
 
 void TWin32Form::CreateFormWindow(HINSTANCE instance, const wchar_t* className,
@@ -84,12 +106,16 @@ void TWin32Form::OnDpiChanged(int dpi, const RECT& suggested) {
 }
 
 LRESULT CALLBACK TWin32Form::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* form = static_cast<TWin32Form*>(GetPropW(window, FormProperty));
+    TWin32Form* form = FormOf(window);
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         form = static_cast<TWin32Form*>(create->lpCreateParams);
+        try {
+            FormWindows.push_back({window, form});
+        } catch (const std::bad_alloc&) {
+            return FALSE; // out of memory: the window is not made
+        }
         form->Window = window;
-        SetPropW(window, FormProperty, form);
     }
     if (!form) {
         return DefWindowProcW(window, message, wParam, lParam);
@@ -107,7 +133,7 @@ LRESULT CALLBACK TWin32Form::Proc(HWND window, UINT message, WPARAM wParam, LPAR
     }
     const LRESULT result = form->WindowProc(message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        RemovePropW(window, FormProperty);
+        ForgetFormWindow(window);
         form->Window = nullptr;
     }
     return result;

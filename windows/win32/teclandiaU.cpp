@@ -146,7 +146,7 @@ void TForm1::ShowCentred() {
 LRESULT TForm1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
-        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         return 0;
     case WM_CTLCOLORSTATIC:
         return ColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
@@ -183,8 +183,10 @@ LRESULT TForm1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void TForm1::OnCommand(int id, int code) {
-    HWND control = GetDlgItem(Window, id);
+void TForm1::OnCommand(int id, int code, HWND from) {
+    // A control's notification names the control: every key's text change comes this way, and
+    // GetDlgItem lists the window's children, a trip to the server under Wine.
+    HWND control = from ? from : GetDlgItem(Window, id);
     if (control == ComboBox1) {
         OnSelectorChange(code);
     } else if (control == Button1 && code == BN_CLICKED) {

@@ -60,7 +60,7 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void OnCommand(int id, int code);
+    void OnCommand(int id, int code, HWND from);
     void OnSelectorChange(int code);
     void OnSelectorClosed();
     void OnSettingChange(LPARAM area);
